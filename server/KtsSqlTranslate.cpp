@@ -1,8 +1,11 @@
 // SQL Server forms -> SQLite. Each form is one row of kForms, applied in order; literals are
-// never rewritten except by the linked-server wrapper, which unwraps one whole N'...' literal.
+// never rewritten except by the linked-server wrapper, which unwraps one whole N'...' literal
+// (and puts the arguments of a parameterised wrapper in place of its @names).
 #include "KtsSqlTranslate.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace ktsd {
 
@@ -10,16 +13,83 @@ namespace {
 
 using Rewrite = QString (*)(const QString&);
 
-// The text of the linked-server wrapper's literal, with doubled quotes undone.
+// Replaces each @name of the map (letter case ignored) outside quoted literals by its argument.
+QString substituteVariables(const QString& sql, const QHash<QString, QString>& arguments) {
+    static const QRegularExpression re(QStringLiteral(R"((?<![\w@])@(\w+)(?![\w@$#]))"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    QString out;
+    qsizetype at = 0;
+    bool inLiteral = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (sql[i] == u'\'') {
+            inLiteral = !inLiteral;
+            continue;
+        }
+        if (inLiteral || sql[i] != u'@')
+            continue;
+        const auto m = re.match(sql, i, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            continue;
+        const auto it = arguments.find(m.captured(1).toLower());
+        if (it == arguments.end())
+            continue;
+        out += QStringView(sql).mid(at, i - at);
+        out += *it;
+        at = m.capturedEnd();
+        i = at - 1;
+    }
+    return out + sql.mid(at);
+}
+
+// The arguments of the wrapper after its text: N'<declarations>', @a = <value>, ... . The values
+// are markers (already numbered by the caller), numbers, NULL or literals. False when the tail
+// has any other form.
+bool executeSqlArguments(const QString& tail, QHash<QString, QString>& arguments) {
+    static const QRegularExpression none(QStringLiteral(R"(^\s*;?\s*$)"));
+    if (none.match(tail).hasMatch())
+        return true;
+    static const QRegularExpression declarations(QStringLiteral(R"(^\s*,\s*N'((?:[^']|'')*)')"));
+    const auto d = declarations.match(tail);
+    if (!d.hasMatch())
+        return false;
+    static const QRegularExpression declared(QStringLiteral(R"(@(\w+))"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    QSet<QString> names;
+    for (const auto& n : declared.globalMatch(d.captured(1)))
+        names.insert(n.captured(1).toLower());
+    static const QRegularExpression argument(
+        QStringLiteral(R"(\s*,\s*@(\w+)\s*=\s*(\?\d+|:\w+|N?'(?:[^']|'')*'|[-+]?[\w.]+))"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    qsizetype at = d.capturedEnd();
+    for (;;) {
+        const auto a = argument.match(tail, at, QRegularExpression::NormalMatch,
+                                      QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!a.hasMatch())
+            break;
+        const QString name = a.captured(1).toLower();
+        if (names.contains(name))
+            arguments.insert(name, a.captured(2));
+        at = a.capturedEnd();
+    }
+    return none.match(tail.mid(at)).hasMatch();
+}
+
+// The text of the linked-server wrapper's literal, with doubled quotes undone; with parameters
+// (sp_executesql's declarations and arguments), each declared @name inside takes its argument.
 QString unwrapExecuteSql(const QString& sql) {
     static const QRegularExpression re(
         QStringLiteral(
-            R"(^\s*EXEC(?:UTE)?\s+(?:\[[^\]]*\]|\w+)\.\w+\.(?:dbo)?\.sp_executesql\s+N'((?:[^']|'')*)'\s*;?\s*$)"),
+            R"(^\s*EXEC(?:UTE)?\s+(?:\[[^\]]*\]|\w+)\.\w+\.(?:dbo)?\.sp_executesql\s+N'((?:[^']|'')*)')"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(sql);
     if (!m.hasMatch())
         return sql;
-    return m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    QHash<QString, QString> arguments;
+    if (!executeSqlArguments(sql.mid(m.capturedEnd()), arguments))
+        return sql;
+    const QString inner = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return arguments.isEmpty() ? inner : substituteVariables(inner, arguments);
 }
 
 // The user-table list of the template designer.
@@ -97,7 +167,7 @@ struct Form {
 // Order matters: the wrapper first (its inner text is then translated like any other), the
 // table list before the dbo. prefix it contains.
 const Form kForms[] = {
-    {"EXEC [srv].db.dbo.sp_executesql N'...'", unwrapExecuteSql},
+    {"EXEC [srv].db.dbo.sp_executesql N'...'[, N'@a type', @a = :a]", unwrapExecuteSql},
     {"dbo.sysobjects with OBJECTPROPERTY", tableList},
     {"GETDATE()", getDate},
     {"dbo. prefix", dboPrefix},

@@ -324,7 +324,10 @@ void TMainForm::BuildToolbars() {
         item->setVisible(false);
         historyMenu->addAction(item);
         HistoryItems[k] = item;
+        connect(item, &QAction::triggered, this, [this, item] { H1Click(item); });
     }
+    connect(ReportForm, &TReportForm::loadHistoryRequested, this, &TMainForm::LoadHistory);
+    connect(ReportForm, &TReportForm::zoomBoxUpdateRequested, this, &TMainForm::UpdateZoomBox);
     PreviewReportButton = new QToolButton(ToolbarReport);
     PreviewReportButton->setObjectName("PreviewReportButton");
     PreviewReportButton->setDefaultAction(ReportForm->PreviewReport);
@@ -512,6 +515,20 @@ void TMainForm::RestoreSelectedNode() {
     if (!ok || index < 0 || index >= ReportForm->nodeCount())
         return;
     ReportForm->twReports->setCurrentItem(ReportForm->nodeAtAbsoluteIndex(index));
+}
+
+void TMainForm::LoadHistory() {
+    ReportForm->ReadHistory();
+    const QStringList& history = ReportForm->FHistory;
+    for (int k = 1; k <= history.size() && k <= int(HistoryItems.size()); ++k) {
+        HistoryItems[k - 1]->setText(QStringLiteral("%1. ").arg(k) + history[k - 1]);
+        HistoryItems[k - 1]->setVisible(true);
+    }
+}
+
+void TMainForm::H1Click(QAction* item) {
+    platform::guardAction(
+        this, [this, item] { ReportForm->PreviewReportExecuteHistory(item->text()); });
 }
 
 void TMainForm::SyncViewChecks() {

@@ -22,6 +22,7 @@
 #include "app/FormStorage.h"
 #include "platform/LangDispatcher.h"
 #include "reportengine/preview/Preview.h"
+#include "reporthost/FrComponents.h"
 #include "session/DataModule.h"
 
 class QAction;
@@ -38,7 +39,7 @@ class TReportForm;
 // The main window's own texts (built-in Russian, translatable).
 const platform::StringTable& MainTexts();
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public reporthost::TReportHostWindow {
     Q_OBJECT
 public:
     // Registry sections of the layout.
@@ -97,6 +98,11 @@ public:
     QToolBar* ToolbarPreview = nullptr;
     QToolButton* PreviewReportButton = nullptr;  // drop-down with the history items
     std::array<QAction*, 7> HistoryItems{};      // H1..H7
+    // Reads the history and shows its names as the items "k. name"; items beyond the count keep
+    // their state (the count never shrinks during a run).
+    void LoadHistory();
+    // Any history item: previews the report its caption names.
+    void H1Click(QAction* item);
 
     // Preview side.
     QMainWindow* PreviewPanel = nullptr;
@@ -147,8 +153,14 @@ public:
     // Writes the preview's zoom into the zoom box without running its change event.
     void UpdateZoomBox();
     // One item per registered export filter but the dot-matrix one; tag = the filter's position.
+    // The report host rebuilds it with its own filters when it is set up.
     void BuildExportMenu();
+    // Exports the shown pages through the host's filter at that position (an unconfigured one of
+    // the engine's when no host is bound).
     void ExportItemClick(int tag);
+    // Binds the report host: showing the window sets it up, the export items and quick buttons
+    // use its filters.
+    void SetReportHost(reporthost::TFrComponents* host);
     // Wheel events that reach the main window scroll the preview.
     void FormMouseWheel(int delta);
     // The catalog's "Редактирование": the reports leave the preview while the template is edited.
@@ -156,7 +168,7 @@ public:
     std::function<void()> EditReportHook;  // the catalog's edit command, filled in by its module
     // The host's report objects: bound to the preview, their progress events to the handlers
     // below. The host calls this from its set-up.
-    void AttachReports(const std::vector<reportengine::TfrxReport*>& reports);
+    void AttachReports(const std::vector<reportengine::TfrxReport*>& reports) override;
     std::vector<reportengine::TfrxReport*> AttachedReports() const;
 
     // --- Progress of the attached reports (the progress window).
@@ -164,6 +176,13 @@ public:
     void ReportProgress(reportengine::TfrxReport* Report, int ProgressType, int Progress);
     void ReportProgressStop(reportengine::TfrxReport* Report, int ProgressType, int Progress);
     void CancelReportOperation();
+
+    // --- What the report host asks of the window.
+    reportengine::TfrxPreview* HostPreview() override { return frPreview; }
+    void ClearExportItems() override;
+    void AddExportItem(const QString& caption, int tag) override;
+    void SetQuickPdf(reportengine::TfrxCustomExportFilter* filter, bool visible) override;
+    void SetQuickEmail(reportengine::TfrxCustomExportFilter* filter, bool visible) override;
 
     // Status bar panel and the hidden label carrying the selected node between runs.
     QLabel* StatusPanel = nullptr;
@@ -204,6 +223,9 @@ private:
     QString FPageEText;        // the page box's text before the current edit
     QString FZoomCBText;       // the zoom box's text before the current pick
     std::vector<QPointer<reportengine::TfrxReport>> FReports;
+    QPointer<reporthost::TFrComponents> FReportHost;
+    reportengine::TfrxCustomExportFilter* FPdfFilter = nullptr;   // the quick PDF button's
+    reportengine::TfrxCustomExportFilter* FMailFilter = nullptr;  // the quick e-mail button's
 };
 
 extern TMainForm* MainForm;

@@ -41,6 +41,8 @@ void TMainForm::BindPreviewCommands() {
     };
     for (const auto& [action, handler] : commands)
         connect(action, &QAction::triggered, this, handler);
+    connect(PdfB, &QAction::triggered, this, [this] { frPreview->Export(FPdfFilter); });
+    connect(EmailB, &QAction::triggered, this, [this] { frPreview->Export(FMailFilter); });
     connect(frPreview, &reportengine::TfrxPreview::pageChanged, this,
             &TMainForm::frPreviewPageChanged);
     connect(PageE, &QLineEdit::returnPressed, this, &TMainForm::AcceptPageBox);
@@ -172,7 +174,7 @@ void TMainForm::PreviewZoomExecute() {
 }
 
 void TMainForm::UpdateZoomBox() {
-    FZoomCBText = QString::number(qRound(frPreview->Zoom() * 100)) + u'%';
+    FZoomCBText = QString::number(qRound(frPreview->EffectiveZoom() * 100)) + u'%';
     const QSignalBlocker quiet(ZoomCB);
     ZoomCB->setCurrentIndex(-1);
     ZoomCB->setEditText(FZoomCBText);
@@ -182,20 +184,49 @@ void TMainForm::UpdateZoomBox() {
 // Export
 
 void TMainForm::BuildExportMenu() {
-    ExportMenu->clear();
+    ClearExportItems();
     for (const reportengine::RegisteredExportFilter& filter :
-         reportengine::RegisteredExportFilters()) {
-        if (filter.Slot->Format == reportengine::ExportFormat::DotMatrix)
-            continue;
-        QAction* item = ExportMenu->addAction(filter.Slot->Description + QStringLiteral("..."));
-        item->setObjectName(QString::fromLatin1(filter.Slot->ClassName));
-        item->setData(filter.Position);
-        const int tag = filter.Position;
-        connect(item, &QAction::triggered, this, [this, tag] { ExportItemClick(tag); });
-    }
+         reportengine::RegisteredExportFilters())
+        if (filter.Slot->Format != reportengine::ExportFormat::DotMatrix)
+            AddExportItem(filter.Slot->Description + QStringLiteral("..."), filter.Position);
+}
+
+void TMainForm::ClearExportItems() {
+    ExportMenu->clear();
+}
+
+void TMainForm::AddExportItem(const QString& caption, int tag) {
+    QAction* item = ExportMenu->addAction(caption);
+    const auto filters = reportengine::RegisteredExportFilters();
+    if (tag >= 0 && tag < int(filters.size()))
+        item->setObjectName(QString::fromLatin1(filters[size_t(tag)].Slot->ClassName));
+    item->setData(tag);
+    connect(item, &QAction::triggered, this, [this, tag] { ExportItemClick(tag); });
+}
+
+void TMainForm::SetQuickPdf(reportengine::TfrxCustomExportFilter* filter, bool visible) {
+    FPdfFilter = filter;
+    PdfB->setVisible(visible);
+}
+
+void TMainForm::SetQuickEmail(reportengine::TfrxCustomExportFilter* filter, bool visible) {
+    FMailFilter = filter;
+    EmailB->setVisible(visible);
+}
+
+void TMainForm::SetReportHost(reporthost::TFrComponents* host) {
+    FReportHost = host;
+    PrepareReportHostHook = [this] {
+        if (FReportHost)
+            FReportHost->PrepareReportHost(*this);
+    };
 }
 
 void TMainForm::ExportItemClick(int tag) {
+    if (FReportHost) {
+        frPreview->Export(FReportHost->ExportFilter(tag));
+        return;
+    }
     const auto filters = reportengine::RegisteredExportFilters();
     const auto found = std::find_if(filters.begin(), filters.end(),
                                     [tag](const auto& f) { return f.Position == tag; });

@@ -11,6 +11,7 @@
 #include "app/VellumarApplication.h"
 #include "app/ZarinLangData.h"
 #include "platform/Termination.h"
+#include "reporthost/FrComponents.h"
 #include "session/DataModule.h"
 
 int main(int argc, char** argv) {
@@ -29,8 +30,9 @@ int main(int argc, char** argv) {
     auto mainForm = std::make_unique<TMainForm>(app.arguments());
     auto dataDB = std::make_unique<session::TDataDB>();
     mainForm->SetDataModule(dataDB.get());
-    // The report host module joins here, before the progress window. The pass-code dialog is
-    // made afresh by each sign-in.
+    auto frComponents = std::make_unique<reporthost::TFrComponents>();
+    mainForm->SetReportHost(frComponents.get());
+    // The pass-code dialog is made afresh by each sign-in.
     auto formProgress = std::make_unique<TFormProgress>(mainForm.get());
     formProgress->OnCancel = [form = mainForm.get()] { form->CancelReportOperation(); };
 
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
         code = app.exec();
     formProgress.reset();
     mainForm.reset();  // saves the layout, also on the way out of a second instance
-    dataDB.reset();    // then the database disconnects
+    frComponents.reset();  // the templates' queries before the database they use
+    dataDB.reset();        // then the database disconnects
     return code;
 }

@@ -55,6 +55,8 @@ const platform::StringTable& texts() {
                            {"ErrParsePos", ", символ "},
                            {"ErrNoCatalog", "Каталог отчетов не загружен"},
                            {"ErrNoFolder", "В каталоге нет папки "},
+                           {"ErrNoTemplate", "Файл отчета %1 не найден !"},
+                           {"PlugInFolder", "Новые шаблоны отчетов. Подключены "},
                        });
     return table;
 }
@@ -134,6 +136,8 @@ TReportForm::TReportForm(QWidget* owner) : QWidget(owner) {
 
     CreateActions();
     CreatePopupMenu();
+    ConnectRunActions();
+    ConnectPlugInStep();
 
     connect(twReports, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { twReportsChange(current); });
@@ -261,8 +265,7 @@ QTreeWidgetItem* TReportForm::AddElementNode(QTreeWidgetItem* parent,
                                              const platform::XmlElement& element) {
     if (element.isNull())
         return nullptr;
-    auto* node = new QTreeWidgetItem;
-    node->setFlags(node->flags() | Qt::ItemIsEditable);  // editing itself needs edit triggers
+    QTreeWidgetItem* node = CreateNode(QString());
     if (parent)
         parent->addChild(node);
     else
@@ -380,6 +383,12 @@ void TReportForm::twReportsDblClick(QTreeWidgetItem* node) {
 }
 
 // --- node helpers -----------------------------------------------------------------------------
+
+QTreeWidgetItem* TReportForm::CreateNode(const QString& caption) {
+    auto* node = new QTreeWidgetItem(QStringList{caption});
+    node->setFlags(node->flags() | Qt::ItemIsEditable);  // editing itself needs edit triggers
+    return node;
+}
 
 int TReportForm::NodeLevel(const QTreeWidgetItem* node) {
     int level = 0;

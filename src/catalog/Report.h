@@ -5,10 +5,12 @@
 // (atomically: a failed save leaves the old file whole).
 //
 // What the frame does not do itself it asks for with a signal, so that it never includes the
-// main window: loading the history list and the plug-in step at the end of LoadCatalog, the
-// preview on a double click, and the three check items of the pop-up menu (the main window
-// toggles its catalog window and toolbars and keeps the check marks). The action handlers for
-// preview, print and editing are connected by the units that implement them.
+// main window: loading the history and its menu items (at the end of LoadCatalog and after each
+// preview from the catalog), the zoom box after a preview, and the three check items of the
+// pop-up menu (the main window toggles its catalog window and toolbars and keeps the check
+// marks). LoadCatalog ends with the plug-in step, which the frame answers itself. The action
+// handlers are connected by the units that implement them: preview, print and the history in
+// ReportRun.cpp (through the report host), the template plug-in in ReportPlugIn.cpp.
 //
 // Sorting: the tree widget's own sorting stays off. A node's siblings are re-sorted by caption
 // (locale-aware, case-sensitive, stable) exactly when its caption is set while it is in the tree
@@ -117,15 +119,49 @@ public:
     const platform::XmlDocument& Catalog() const { return FCatalog; }
     QString CatalogPath() const;  // FAppDir + "Reports.XML"
 
+    // --- running reports and history (ReportRun.cpp) ---
+    // The history key under HKEY_LOCAL_MACHINE; values "H1" (newest) .. "H7".
+    static const QString kHistoryKey;
+    static constexpr int kHistorySize = 7;
+    // The template file of report name below FAppDir, by the rule of TemplatePath.h (found
+    // without regard to letter case).
+    QString TemplatePath(const QString& name) const;
+    // Whether the template file exists; if not, says so in an error box.
+    bool TemplateExists(const QString& name);
+    // The catalog's preview and print commands on the selected report. The preview puts the
+    // report at the top of the history first; a history write error propagates (the preview then
+    // does not take place). Nothing is loaded when the template is missing.
+    void PreviewReportExecute();
+    void PrintReportExecute();
+    // A history item's caption ("k. " + name): previews name without touching the history.
+    void PreviewReportExecuteHistory(const QString& caption);
+    // Moves name to the top of the history (case-insensitive de-duplication, the latest spelling
+    // kept), writes the first seven as H1..H7, then asks for the history to be loaded again.
+    void AddToHistory(const QString& name);
+    // Refills FHistory from H1..H7, skipping missing and empty values; an unreadable key gives
+    // an empty history and no message.
+    void ReadHistory();
+
+    // --- template plug-in (ReportPlugIn.cpp) ---
+    // FCatalogNames := the captions of every report node, in tree order.
+    void CollectCatalogNames();
+    // Adds the template files the catalog does not list yet under one new dated folder. Does
+    // nothing when the catalog failed to load (no root to add under, no document to store in).
+    void PlugInNewTemplates();
+
+    // A new node with caption, editable like every catalog node once editing is allowed.
+    static QTreeWidgetItem* CreateNode(const QString& caption);
+
     // Recently previewed report names, newest first (filled by the main window's history load).
     QStringList FHistory;
     // Scratch list of the report names in the tree (the plug-in step).
     QStringList FCatalogNames;
 
 signals:
-    void loadHistoryRequested();  // end of LoadCatalog: the main window loads the history
-    void plugInStepRequested();   // then: add template files not yet in the catalog
-    void previewRequested();      // double click on a node
+    void loadHistoryRequested();    // end of LoadCatalog and AddToHistory: load the history
+    void plugInStepRequested();     // then: add template files not yet in the catalog
+    void previewRequested();        // double click on a node
+    void zoomBoxUpdateRequested();  // after a preview: the main window shows the preview's zoom
     void showTreeToggleRequested();
     void reportToolsToggleRequested();
     void reportToolsEditToggleRequested();
@@ -135,6 +171,10 @@ private:
     void CreatePopupMenu();
     void twReportsDblClick(QTreeWidgetItem* node);
     void ShowCatalogWriteError(const QString& reason);
+    void ConnectRunActions();  // ReportRun.cpp
+    void ConnectPlugInStep();  // ReportPlugIn.cpp
+    // Loads name's template into the host's report and shows it, then asks for the zoom box.
+    void ShowTemplate(const QString& name);
 
     QString FAppDir;
     platform::XmlDocument FCatalog;

@@ -28,6 +28,11 @@ static QChar firstSeparator(const QString& pattern, QChar fallback) {
 FormatSettings FormatSettings::fromSystemLocale() {
     const QLocale locale = QLocale::system();
     FormatSettings s;
+    // The C locale is no regional setting at all (a server, a container, CI): its short date
+    // "d MMM yyyy" would print dates as "1 06 2026". The built-in defaults read as operators
+    // expect.
+    if (locale.language() == QLocale::C)
+        return s;
     const QString decimal = locale.decimalPoint();
     if (decimal.size() == 1)
         s.DecimalSeparator = decimal[0];

@@ -1,6 +1,7 @@
 // Regional settings that text conversions follow: decimal, date and time separators, the short
 // date format (letters d, m, y as the order of day, month and year) and the AM/PM markers.
-// Taken once from the system locale; tests replace them with ScopedFormatSettings.
+// Taken once from the system locale (the built-in defaults under the C locale); tests replace
+// them with ScopedFormatSettings.
 // Thread contract: read on any thread; replace only while no conversion runs (start-up, tests).
 #pragma once
 

@@ -34,6 +34,7 @@ const platform::StringTable& DataDBTexts() {
                                                             {"IDS_0", "Регистрация (KTS:"},
                                                             {"IDS_1", "Файл "},
                                                             {"IDS_2", " не найден !"},
+                                                            {"NoSuchCode", "Код доступа не найден среди действующих"},
                                                         });
     return table;
 }
@@ -101,21 +102,11 @@ QString TDataDB::SettingsFileName() {
 }
 
 void TDataDB::DataConnect() {
-    const QString settings = SettingsFileName();
-    if (!QFileInfo(settings).isFile()) {
-        const auto& t = DataDBTexts();
-        platform::showError(DialogOwner, t("IDS_1") + "\\zarin.ini" + t("IDS_2"));
+    if (const QString error = ConnectFromSettings(); !error.isEmpty()) {
+        platform::showError(DialogOwner, error);
         platform::requestTermination();
         return;
     }
-    DefaultDB->SetHost(platform::IniFile(settings).ReadString(kSection, kAddrKey, kDefaultHost));
-    if (const std::optional<QString> name = ComputerName ? ComputerName() : std::nullopt)
-        if (const std::optional<QString> client = ClientNameFor(*name))
-            DefaultDB->SetClientName(*client);
-    DefaultDB->SetClientType(dataclient::TClientType::Reports);
-    if (!Connect())
-        return;
-    ZTable->SetZDBCommand(DefaultDB->DBCommand());
 
     auto dialog = std::make_unique<TPasswordDlg>(DialogOwner);
     dialog->setWindowTitle(DataDBTexts()("IDS_0") + DefaultDB->Host() + ")");
@@ -140,18 +131,44 @@ void TDataDB::DataConnect() {
     }
 }
 
-// Reconnects from scratch; on failure says why and asks the program to end.
-bool TDataDB::Connect() {
+bool TDataDB::SignIn(QString passCode, QString* error) {
+    *error = ConnectFromSettings();
+    if (!error->isEmpty())
+        return false;
+    bool signedIn = false;
+    try {
+        signedIn = TrySignIn(passCode);
+    } catch (const std::exception& e) {
+        *error = messageOf(e);
+    }
+    SecureClear(passCode);
+    if (!signedIn && error->isEmpty())
+        *error = DataDBTexts()("NoSuchCode");
+    return signedIn;
+}
+
+// The server address from the settings file, the workstation's name, and a fresh connection;
+// the text of what failed, empty when connected.
+QString TDataDB::ConnectFromSettings() {
+    const QString settings = SettingsFileName();
+    if (!QFileInfo(settings).isFile()) {
+        const auto& t = DataDBTexts();
+        return t("IDS_1") + "\\zarin.ini" + t("IDS_2");
+    }
+    DefaultDB->SetHost(platform::IniFile(settings).ReadString(kSection, kAddrKey, kDefaultHost));
+    if (const std::optional<QString> name = ComputerName ? ComputerName() : std::nullopt)
+        if (const std::optional<QString> client = ClientNameFor(*name))
+            DefaultDB->SetClientName(*client);
+    DefaultDB->SetClientType(dataclient::TClientType::Reports);
     try {
         if (DefaultDB->Connected())
             DefaultDB->SetConnected(false);
         DefaultDB->SetConnected(true);
-        return true;
     } catch (const std::exception& e) {
-        platform::showError(DialogOwner, messageOf(e));
-        platform::requestTermination();
-        return false;
+        return messageOf(e);
     }
+    ZTable->SetZDBCommand(DefaultDB->DBCommand());
+    return {};
 }
 
 bool TDataDB::TrySignIn(const QString& typed) {

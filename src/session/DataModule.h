@@ -51,6 +51,10 @@ public:
     ~TDataDB() override;  // runs DataModuleDestroy
 
     void DataConnect();
+    // The same without a window (the headless runner): connects as DataConnect does and tries
+    // the one pass code given. False with the reason in error (the settings file, the connection,
+    // the sign-in query, or a code that matches no valid stored one). The code is wiped after.
+    bool SignIn(QString passCode, QString* error);
     // Writes DefaultDB's host to "zarin.ini" and reconnects; does nothing without the file.
     void StoreServerAddress();
     bool ConfirmClose() const { return true; }
@@ -72,7 +76,7 @@ public:
     QWidget* DialogOwner = nullptr;
 
 private:
-    bool Connect();
+    QString ConnectFromSettings();
     // One pass of the sign-in query against the typed code: true when a row matched.
     bool TrySignIn(const QString& typed);
 };

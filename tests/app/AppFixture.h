@@ -25,7 +25,7 @@ struct ProcessExit {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::copy(VELLUMAR_SOURCE_DIR "/resources/demo/Reports.XML",
+        QFile::copy(VELLUMAR_SOURCE_DIR "/tests/support/Reports.XML",
                     sandbox.appDir() + "Reports.XML");
         platform::setMessageHandler([this](const platform::MessageRequest& r) {
             messages.append(r.text);

@@ -32,7 +32,7 @@ protected:
     QString catalogPath() const { return sandbox.appDir() + "Reports.XML"; }
     void writeCatalog(const QByteArray& utf8) { sandbox.writeFile(catalogPath(), utf8); }
     static QByteArray demoBytes() {
-        return testenv::Sandbox::readFile(VELLUMAR_SOURCE_DIR "/resources/demo/Reports.XML");
+        return testenv::Sandbox::readFile(VELLUMAR_SOURCE_DIR "/tests/support/Reports.XML");
     }
     // The frame with the catalog loaded from the sandbox.
     std::unique_ptr<TReportForm> loadedForm() {

@@ -38,4 +38,31 @@ TEST(KtsSqlTranslate, KnownForms) {
         EXPECT_EQ(ktsd::translateSql(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// The parameterised wrapper: the declared @names inside the text take the arguments (markers as
+// the client sends them, or as ktsd numbers them), never inside literals or longer names.
+TEST(KtsSqlTranslate, ParameterisedLinkedServerWrapper) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"EXEC [S].D.dbo.sp_executesql N'SELECT * FROM pList WHERE ID = @id', N'@id int', "
+         "@id = :id",
+         "SELECT * FROM pList WHERE ID = :id"},
+        {"EXEC [S].D.dbo.sp_executesql N'SELECT ''@a'', @a, @ab, @A FROM t WHERE x = @b',\r\n"
+         "N'@a nvarchar(max), @b decimal(10,2)', @a = ?1, @b = ?2\r\n",
+         "SELECT '@a', ?1, @ab, ?1 FROM t WHERE x = ?2"},
+        {"EXEC [S].D.dbo.sp_executesql N'SELECT @Имя', N'@Имя nvarchar(max)', @Имя = :Имя",
+         "SELECT :Имя"},
+        // Arguments of names that are not declared are not put in; a tail of another form is
+        // not unwrapped (only the other forms apply).
+        {"EXEC [S].D.dbo.sp_executesql N'SELECT @a, @b', N'@a int', @a = 1, @b = 2",
+         "SELECT 1, @b"},
+        {"EXEC [S].D.dbo.sp_executesql N'SELECT @a', N'@a int', @a = ?1 garbage",
+         "EXEC \"S\".D.sp_executesql N'SELECT @a', N'@a int', @a = ?1 garbage"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ktsd::translateSql(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 }  // namespace

@@ -97,6 +97,11 @@ bool TfrxJPEGExport::WriteImage(const QImage& image, const QString& fileName) {
     return writeWithQt(*this, rgb, fileName, "jpeg", FJPEGQuality, &error) || SetError(error);
 }
 
+bool TfrxPNGExport::WriteImage(const QImage& image, const QString& fileName) {
+    QString error;
+    return writeWithQt(*this, image, fileName, "png", -1, &error) || SetError(error);
+}
+
 // --- GIF ---------------------------------------------------------------------------------
 
 QString TfrxGIFExport::GetDescription() const {

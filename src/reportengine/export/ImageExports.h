@@ -68,6 +68,18 @@ protected:
     int FJPEGQuality = 90;
 };
 
+// PNG is not one of the menu's filters; the headless runner writes it for checks and previews.
+class TfrxPNGExport : public TfrxCustomImageExport {
+    Q_OBJECT
+public:
+    using TfrxCustomImageExport::TfrxCustomImageExport;
+    QString GetDescription() const override { return QStringLiteral("PNG"); }
+    QString DefaultExt() const override { return QStringLiteral(".png"); }
+
+protected:
+    bool WriteImage(const QImage& image, const QString& fileName) override;
+};
+
 class TfrxGIFExport : public TfrxCustomImageExport {
     Q_OBJECT
 public:

@@ -1,0 +1,109 @@
+// vellumar-run as cron jobs use it: a catalog report to a file, or a clear message, a non-zero
+// status and no file at all.
+#include "DemoFolder.h"
+
+#include "reportengine/pages/Fp3File.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Runner : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { folder = new testenv::DemoFolder(); }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+
+    struct Result {
+        int code = -1;
+        QString out, err;
+    };
+    Result run(const QStringList& args, const QString& passCode = testenv::kDemoPassCode) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("VELLUMAR_PASSCODE");
+        if (!passCode.isNull())
+            env.insert("VELLUMAR_PASSCODE", passCode);
+        process.setProcessEnvironment(env);
+        process.start(VELLUMAR_RUNNER,
+                      QStringList{"--home", folder->appDir(), "--port",
+                                  QString::number(folder->port())} +
+                          args);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+    QString out(const QString& name) const { return dir.filePath(name); }
+
+    static testenv::DemoFolder* folder;
+    QTemporaryDir dir;
+};
+
+testenv::DemoFolder* Runner::folder = nullptr;
+
+QString pdfText(const QString& pdf) {
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+TEST_F(Runner, WritesTheReportAsPdfWithItsRussianText) {
+    const Result r = run({"--report", "Журнал событий", "--format", "pdf", "--out", out("events.pdf"),
+                          "--set", "DateFromEdit=01.06.2026", "--set", "DateToEdit=2026-06-30"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("events.pdf")) << r.out.toStdString();
+    const QString text = pdfText(out("events.pdf"));
+    EXPECT_TRUE(text.contains("Журнал событий")) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains("с 01.06.2026 по 30.06.2026"));
+}
+
+TEST_F(Runner, WritesPreparedPagesAndPictures) {
+    ASSERT_EQ(run({"--report", "Список устройств", "--format", "fp3", "--out", out("d.fp3")}).code, 0);
+    int pages = 0;
+    QString error;
+    EXPECT_TRUE(reportengine::ReadFp3File(
+        out("d.fp3"), [&](reportengine::PreparedPage&&) { ++pages; }, &error))
+        << error.toStdString();
+    EXPECT_EQ(pages, 1);
+
+    ASSERT_EQ(run({"--report", "Список устройств", "--format", "png", "--out", out("d.png")}).code, 0);
+    EXPECT_TRUE(QFileInfo(out("d.png")).size() > 0);
+}
+
+TEST_F(Runner, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
+    struct Case {
+        QStringList args;
+        QString passCode;
+        int code;
+        QString message;
+    } const cases[] = {
+        {{"--report", "Нет такого отчета"}, testenv::kDemoPassCode, 3, "Нет такого отчета"},
+        {{"--report", "Список устройств"}, "0000", 2, "sign-in failed"},
+        {{"--report", "Список устройств"}, QString(), 2, "VELLUMAR_PASSCODE"},
+        {{"--report", "Журнал событий (старый формат)"}, testenv::kDemoPassCode, 4, "EventLogOld"},
+        {{"--report", "Журнал событий", "--set", "NoSuchControl=1"}, testenv::kDemoPassCode, 4,
+         "NoSuchControl"},
+        {{"--report", "Список устройств", "--format", "doc"}, testenv::kDemoPassCode, 1, "doc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString target = out("failed.pdf");
+        QStringList args = c.args;
+        if (!args.contains("--format"))
+            args << "--format" << "pdf";
+        const Result r = run(args + QStringList{"--out", target}, c.passCode);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());  // no staging left
+    }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// vellumar-run: runs one catalog report without a screen and writes it to a file, as the preview's
+// export would; what cron jobs and scripts use.
+//   vellumar-run --home DIR --report NAME --format FORMAT --out FILE
+//                [--set Control=value ...] [--set Control.Property=value ...] [--port P]
+// The operator's pass code comes from the environment variable VELLUMAR_PASSCODE, never from the
+// command line (other users can read command lines). The report runs exactly as the catalog runs
+// it: its template is found by the catalog's rule, its queries use the data module's database
+// (the server named in DIR/zarin.ini, port 2001 unless --port says otherwise), and its dialog is
+// answered by the --set values, then confirmed with its default button.
+// Exit status: 0 written; 1 bad command line; 2 sign-in failed; 3 no such report;
+// 4 the report failed or its dialog refused the answers; 5 the file could not be written. A
+// failure leaves no file behind.
+// Thread contract: the main thread runs everything; the session's link threads are the library's.
+#include "catalog/TemplatePath.h"
+#include "platform/Variant.h"
+#include "reportengine/dialogs/DialogRunners.h"
+#include "reportengine/export/ExportRegistry.h"
+#include "reportengine/export/ImageExports.h"
+#include "reportengine/model/Report.h"
+#include "reportengine/pages/Fp3File.h"
+#include "reportengine/pages/PreparedPages.h"
+#include "reporthost/FrComponents.h"
+#include "session/DataModule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+enum ExitCode { kOk = 0, kBadUsage = 1, kSignIn = 2, kNoReport = 3, kReportFailed = 4, kWriteFailed = 5 };
+
+const char kUsage[] =
+    "usage: vellumar-run --home DIR --report NAME --format FORMAT --out FILE\n"
+    "                    [--set Control=value ...] [--port P]\n"
+    "  FORMAT: fp3 (prepared report), png (one picture per page), or an export filter:\n"
+    "          pdf html rtf txt csv xlsx xml ods odt bmp jpeg tiff gif\n"
+    "  The pass code is read from the environment variable VELLUMAR_PASSCODE.\n";
+
+struct Options {
+    QString home, report, format, out;
+    QList<QPair<QString, QString>> answers;
+    int port = 0;
+};
+
+int fail(int code, const QString& message) {
+    std::fprintf(stderr, "vellumar-run: %s\n", message.toUtf8().constData());
+    return code;
+}
+
+bool parse(const QStringList& args, Options& o, QString* error) {
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--help" || a == "-h") {
+            *error = QString();
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(a);
+            return false;
+        }
+        const QString value = args[++i];
+        if (a == "--home") {
+            o.home = value;
+        } else if (a == "--report") {
+            o.report = value;
+        } else if (a == "--format") {
+            o.format = value.toLower();
+        } else if (a == "--out") {
+            o.out = value;
+        } else if (a == "--port") {
+            bool ok = false;
+            o.port = value.toInt(&ok);
+            if (!ok || o.port <= 0 || o.port > 65535) {
+                *error = QStringLiteral("--port %1 is not a port number").arg(value);
+                return false;
+            }
+        } else if (a == "--set") {
+            const qsizetype eq = value.indexOf(u'=');
+            if (eq <= 0) {
+                *error = QStringLiteral("--set %1: expected Control=value").arg(value);
+                return false;
+            }
+            o.answers.append({value.left(eq), value.mid(eq + 1)});
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(a);
+            return false;
+        }
+    }
+    reportengine::ExportFormat format{};
+    if (!o.format.isEmpty() && o.format != "fp3" && o.format != "png" &&
+        !reportengine::ExportFormatByShortName(o.format, format)) {
+        *error = QStringLiteral("unknown format %1").arg(o.format);
+        return false;
+    }
+    for (const auto& [name, value] : {std::pair{"--home", o.home}, std::pair{"--report", o.report},
+                                      std::pair{"--format", o.format}, std::pair{"--out", o.out}})
+        if (value.isEmpty()) {
+            *error = QStringLiteral("%1 is required").arg(QLatin1String(name));
+            return false;
+        }
+    return true;
+}
+
+// The filter that writes the format: the host's own, configured as the export menu uses it, or
+// a picture filter of the runner's (own) for png. Null for fp3 and for unknown formats.
+reportengine::TfrxCustomExportFilter* FilterFor(
+    const QString& format, const reporthost::TFrComponents& host,
+    std::unique_ptr<reportengine::TfrxCustomExportFilter>& own) {
+    using namespace reportengine;
+    if (format == "png") {
+        own = std::make_unique<TfrxPNGExport>();
+        return own.get();
+    }
+    ExportFormat wanted{};
+    if (!ExportFormatByShortName(format, wanted))
+        return nullptr;
+    for (const RegisteredExportFilter& registered : RegisteredExportFilters())
+        if (registered.Slot->Format == wanted)
+            return host.ExportFilter(registered.Position);
+    return nullptr;
+}
+
+int run(const Options& o) {
+    using namespace reportengine;
+    const QByteArray passCode = qgetenv("VELLUMAR_PASSCODE");
+    if (passCode.isEmpty())
+        return fail(kSignIn, QStringLiteral("set the operator's pass code in VELLUMAR_PASSCODE"));
+    if (!QFileInfo(o.home).isDir())
+        return fail(kBadUsage, QStringLiteral("--home %1 is not a folder").arg(o.home));
+    qputenv("VELLUMAR_HOME", QDir(o.home).absolutePath().toLocal8Bit());
+
+    session::TDataDB dataDB;
+    if (o.port)
+        dataDB.DefaultDB->SetPort(quint16(o.port));
+    QString error;
+    if (!dataDB.SignIn(QString::fromLocal8Bit(passCode), &error))
+        return fail(kSignIn, QStringLiteral("sign-in failed: %1").arg(error));
+
+    reporthost::TFrComponents host;
+    std::unique_ptr<TfrxCustomExportFilter> ownFilter;
+    TfrxCustomExportFilter* filter = FilterFor(o.format, host, ownFilter);
+
+    const QString path = TemplatePath(o.report);
+    if (!QFileInfo(path).isFile())
+        return fail(kNoReport, QStringLiteral("report \"%1\" not found: no template %2")
+                                   .arg(o.report, path));
+    auto answers = std::make_shared<TfrxHeadlessDialogRunner>();
+    for (const auto& [control, value] : o.answers)
+        answers->SetAnswer(control, platform::Variant(value));
+    host.SetDialogRunner(answers);
+    if (!host.LoadTemplate(path))
+        return fail(kNoReport, QStringLiteral("cannot read %1: %2").arg(path, host.LastError()));
+
+    if (!host.ShowReport()) {
+        const QString reason = host.LastError().isEmpty()
+                                   ? QStringLiteral("the report was cancelled by its dialog")
+                                   : host.LastError();
+        return fail(kReportFailed, QStringLiteral("report \"%1\" failed: %2").arg(o.report, reason));
+    }
+    const TfrxPreparedPages& pages = host.frReport1->PreparedPages();
+    if (filter) {
+        filter->SetFileName(o.out);
+        if (!filter->Export(pages))
+            return fail(kWriteFailed, filter->ErrorText());
+    } else if (!WriteFp3File(o.out, pages, &error)) {
+        return fail(kWriteFailed, error);
+    }
+    std::printf("vellumar-run: %s: %d page(s) written to %s\n", o.report.toUtf8().constData(),
+                pages.Count(), o.out.toUtf8().constData());
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing is ever shown: dialogs are built and answered without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options options;
+    QString error;
+    if (!parse(app.arguments(), options, &error)) {
+        std::fputs(kUsage, error.isEmpty() ? stdout : stderr);
+        return error.isEmpty() ? kOk : fail(kBadUsage, error);
+    }
+    try {
+        return run(options);
+    } catch (const std::exception& e) {
+        return fail(kReportFailed, QString::fromUtf8(e.what()));
+    }
+}
