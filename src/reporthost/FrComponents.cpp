@@ -268,7 +268,13 @@ bool TFrComponents::ExportReport(TfrxCustomExportFilter& filter, const QString& 
 }
 
 QString TFrComponents::TemplateBaseName() const {
-    return QFileInfo(frReport1->FileName).completeBaseName();
+    const QString name = QFileInfo(frReport1->FileName).fileName();
+    return name.left(std::max<qsizetype>(0, name.size() - 4));
+}
+
+QString TFrComponents::TemplateProfilesKey() const {
+    return QStringLiteral("\\Software\\TAMUR\\ZARIN_PRO\\Vellumar\\TemplateProfile\\") +
+           TemplateBaseName();
 }
 
 }  // namespace reporthost

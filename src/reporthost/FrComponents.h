@@ -98,9 +98,13 @@ public:
     // Prepares frReport1, then writes the prepared pages through the filter into fileName
     // (replaced only on success). False with LastError on failure.
     bool ExportReport(reportengine::TfrxCustomExportFilter& filter, const QString& fileName);
-    // The base name of the template loaded in frReport1, without folder and extension; it keys
-    // the saved answers of a template.
+    // The base name of the template loaded in frReport1: its file name without the folder and
+    // without the last four characters (".fr3"); empty for the blank report. It keys the saved
+    // profiles of a template.
     QString TemplateBaseName() const;
+    // The registry key (under HKEY_LOCAL_MACHINE) holding one subkey per saved profile of that
+    // template: "\Software\TAMUR\ZARIN_PRO\Vellumar\TemplateProfile\" + TemplateBaseName().
+    QString TemplateProfilesKey() const;
     const QString& LastError() const { return FLastError; }
 
     // The dialog runner of frReport1 and frReport2 (modal on the window when bound, otherwise
