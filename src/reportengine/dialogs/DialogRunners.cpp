@@ -114,6 +114,10 @@ int TfrxHeadlessDialogRunner::RunDialogPage(TfrxDialogPage& page) {
     page.ModalResult = mrNone;
     form.PlayShow();
     form.Rethrow();
+    if (BeforeAnswers) {
+        BeforeAnswers(page);
+        form.Rethrow();
+    }
     ApplyAnswers(page);
     form.RefreshAll();
     TfrxButtonControl* button = form.DefaultButton();

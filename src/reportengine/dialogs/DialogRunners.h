@@ -2,12 +2,12 @@
 // - TfrxModalDialogRunner shows each page as a modal TfrxDialogForm and returns the operator's
 //   ModalResult;
 // - TfrxHeadlessDialogRunner (tests, the command-line runner) builds the page's form without
-//   showing it: OnShow and OnActivate fire, then the caller's answers are put into the controls,
-//   then the default button is clicked (its ModalResult and OnClick, as the operator's Enter),
-//   then OnClose and OnDeactivate; the page ends with OK unless the script set another result.
-//   When the default button's handler vetoes closing (sets the page's ModalResult to mrNone),
-//   nobody can answer again: the run fails with an error naming the dialog rather than go on
-//   with answers the template refused.
+//   showing it: OnShow and OnActivate fire, then BeforeAnswers runs, then the caller's answers
+//   are put into the controls, then the default button is clicked (its ModalResult and OnClick,
+//   as the operator's Enter), then OnClose and OnDeactivate; the page ends with OK unless the
+//   script set another result. When the default button's handler vetoes closing (sets the
+//   page's ModalResult to mrNone), nobody can answer again: the run fails with an error naming
+//   the dialog rather than go on with answers the template refused.
 // Script errors of the page's handlers are thrown by RunDialogPage (EScriptError).
 // Thread contract: UI thread; a runner may serve many pages and reports in turn.
 #pragma once
@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace reportengine {
 
@@ -44,6 +45,9 @@ public:
     // report, or a value that does not convert, fails the run with a readable error.
     void SetAnswer(const QString& key, const platform::Variant& value);
     void ClearAnswers() { FAnswers.clear(); }
+    // Runs after OnShow and OnActivate and before the answers (a saved profile picked this way
+    // loads its values first, and the answers then override them). May throw to fail the run.
+    std::function<void(TfrxDialogPage&)> BeforeAnswers;
     int RunDialogPage(TfrxDialogPage& page) override;
 
 private:

@@ -1,0 +1,123 @@
+#include "reportcontrols/ProfileFrame.h"
+
+#include "platform/MessageBox.h"
+#include "reportcontrols/ProfileControl.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace reportcontrols {
+
+TFormNewProfile::TFormNewProfile(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormNewProfile"));
+    setWindowTitle(QStringLiteral("Новый профиль"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Имя профиля"), this);
+    EditName = new QLineEdit(this);
+    EditName->setObjectName(QStringLiteral("EditName"));
+    label->setBuddy(EditName);
+    auto* buttons = new QDialogButtonBox(this);
+    OkButton = buttons->addButton(QStringLiteral("Создать"), QDialogButtonBox::AcceptRole);
+    OkButton->setObjectName(QStringLiteral("btnOk"));
+    OkButton->setDefault(true);
+    CancelButton = buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    CancelButton->setObjectName(QStringLiteral("btnCancel"));
+    layout->addWidget(label);
+    layout->addWidget(EditName);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(EditName, &QLineEdit::textChanged, this, &TFormNewProfile::EditNameChange);
+    EditNameChange();
+    EditName->setFocus();
+}
+
+QString TFormNewProfile::ProfileName() const {
+    return EditName->text();
+}
+
+void TFormNewProfile::EditNameChange() {
+    OkButton->setEnabled(TfrxProfileControl::IsValidName(EditName->text()));
+}
+
+TProfileFrame::TProfileFrame(TfrxProfileControl& control, QWidget* parent)
+    : QGroupBox(QStringLiteral(" Профили "), parent), FControl(control) {
+    ToolBar = new QToolBar(this);
+    ToolBar->setIconSize(QSize(16, 16));
+    Save = ToolBar->addAction(QIcon(QStringLiteral(":/icons/save.svg")), QStringLiteral("Save"));
+    Save->setObjectName(QStringLiteral("Save"));
+    Save->setToolTip(QStringLiteral("Сохранить профиль"));
+    ToolBar->addSeparator();
+    New =
+        ToolBar->addAction(QIcon(QStringLiteral(":/icons/new-report.svg")), QStringLiteral("New"));
+    New->setObjectName(QStringLiteral("New"));
+    New->setToolTip(QStringLiteral("Новый профиль"));
+    Delete = ToolBar->addAction(QIcon(QStringLiteral(":/icons/delete-report.svg")),
+                                QStringLiteral("Delete"));
+    Delete->setObjectName(QStringLiteral("Delete"));
+    Delete->setToolTip(QStringLiteral("Удалить профиль"));
+    lbProfile = new QListWidget(this);
+    lbProfile->setObjectName(QStringLiteral("lbProfile"));
+    lbProfile->setToolTip(QStringLiteral("Список профилей"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(2);
+    layout->addWidget(ToolBar);
+    layout->addWidget(lbProfile);
+    connect(Save, &QAction::triggered, this, &TProfileFrame::SaveClick);
+    connect(New, &QAction::triggered, this, &TProfileFrame::NewClick);
+    connect(Delete, &QAction::triggered, this, &TProfileFrame::DeleteClick);
+    connect(lbProfile, &QListWidget::currentRowChanged, this, &TProfileFrame::ProfileClick);
+    Sync();
+}
+
+void TProfileFrame::Sync() {
+    FSyncing = true;
+    const QStringList& names = FControl.Profiles();
+    bool same = lbProfile->count() == names.size();
+    for (int i = 0; same && i < names.size(); ++i)
+        same = lbProfile->item(i)->text() == names[i];
+    if (!same) {
+        lbProfile->clear();
+        lbProfile->addItems(names);
+    }
+    if (lbProfile->currentRow() != FControl.ItemIndex())
+        lbProfile->setCurrentRow(FControl.ItemIndex());
+    FSyncing = false;
+}
+
+void TProfileFrame::ProfileClick(int row) {
+    if (!FSyncing)
+        FControl.Pick(row);
+}
+
+void TProfileFrame::SaveClick() {
+    FControl.ClickSave();
+}
+
+void TProfileFrame::NewClick() {
+    TFormNewProfile form(window());
+    if (platform::runModal(form) != QDialog::Accepted)
+        return;
+    if (!FControl.CreateProfile(form.ProfileName()))
+        return;
+    Sync();
+    // The script stores the answers once this handler is done, as if the operator pressed Save.
+    QMetaObject::invokeMethod(this, &TProfileFrame::SaveClick, Qt::QueuedConnection);
+}
+
+void TProfileFrame::DeleteClick() {
+    if (FControl.ItemIndex() < 0)
+        return;
+    FControl.DeleteSelected();
+    Sync();
+}
+
+}  // namespace reportcontrols
