@@ -548,8 +548,10 @@ void TMainForm::SyncViewChecks() {
 
 void TMainForm::FormShow() {
     frPreview->setFocus();
-    if (PrepareReportHostHook)
+    if (PrepareReportHostHook) {
         PrepareReportHostHook();
+        UpdateZoomBox();  // the host gave the preview the reports' zoom mode
+    }
     if (DataConnectHook)
         DataConnectHook();
 }

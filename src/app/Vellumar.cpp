@@ -11,11 +11,16 @@
 #include "app/VellumarApplication.h"
 #include "app/ZarinLangData.h"
 #include "platform/Termination.h"
+#include "reportcontrols/ControlLib.h"
+#include "reportfunctions/MyFunctionLibrary.h"
 #include "reporthost/FrComponents.h"
 #include "session/DataModule.h"
 
 int main(int argc, char** argv) {
     VellumarApplication app(argc, argv);
+    // The system's own dialog controls and script functions, before any template is read.
+    reportcontrols::RegisterReportControls();
+    reportfunctions::RegisterFunctionLibrary();
     std::unique_ptr<TZarinLang> zarinLang(CreateZarinLang());
 
     auto languages = std::make_unique<TLanguages>();

@@ -6,6 +6,9 @@
 #include "KtsdProcess.h"
 #include "TestEnv.h"
 
+#include "reportcontrols/ControlLib.h"
+#include "reportfunctions/MyFunctionLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +25,9 @@ inline const QString kDemoPassCode = QStringLiteral("1001");
 class DemoFolder {
 public:
     DemoFolder() {
+        // The demo templates use the program's own dialog controls and script functions.
+        reportcontrols::RegisterReportControls();
+        reportfunctions::RegisterFunctionLibrary();
         QString error;
         const QString db = FDbDir.filePath("demo.sqlite");
         // Two thousand events over the demo's six months: a few dozen a day across the devices.

@@ -69,6 +69,8 @@ TEST_F(DemoReports, EachCatalogReportRunsToPagesOrSaysWhyNot) {
          {}},
         {"Список сотрудников", {}, true, {"Список сотрудников", "Всего сотрудников: 203"}, {}},
         {"Список устройств", {}, true, {"Список устройств", "Охранная зона: касса", "турникет"}, {}},
+        // The demo operators' codes, decoded by the script function the template calls.
+        {"Карты и пароли", {}, true, {"Карты и пароли", "1001"}, {}},
         {"Тревоги за сегодня", {}, true, {"Тревог не было"}, {}},
         {"Журнал событий (старый формат)", {}, false, {}, "EventLogOld"},
     };

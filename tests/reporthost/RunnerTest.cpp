@@ -2,6 +2,7 @@
 // status and no file at all.
 #include "DemoFolder.h"
 
+#include "platform/Registry.h"
 #include "reportengine/pages/Fp3File.h"
 
 #include <QFileInfo>
@@ -62,6 +63,42 @@ TEST_F(Runner, WritesTheReportAsPdfWithItsRussianText) {
     const QString text = pdfText(out("events.pdf"));
     EXPECT_TRUE(text.contains("Журнал событий")) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains("с 01.06.2026 по 30.06.2026"));
+}
+
+TEST_F(Runner, ASavedProfileAnswersTheDialogAndSetValuesOverrideIt) {
+    // What the events dialog's Save stores: the period as date-times, the direction's index.
+    {
+        platform::Registry registry(platform::RootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(
+            "\\Software\\TAMUR\\ZARIN_PRO\\Vellumar\\TemplateProfile\\Журнал событий\\Июнь", true));
+        auto date = [](double days) {
+            return QByteArray(reinterpret_cast<const char*>(&days), sizeof days);
+        };
+        registry.WriteBinaryData("DateFrom", date(46174));  // 01.06.2026
+        registry.WriteBinaryData("DateTo", date(46203));    // 30.06.2026
+        registry.WriteInteger("Direction", 1);
+    }
+    Result r = run({"--report", "Журнал событий", "--profile", "Июнь", "--format", "pdf", "--out",
+                    out("june.pdf")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(pdfText(out("june.pdf")).contains("с 01.06.2026 по 30.06.2026"));
+
+    r = run({"--report", "Журнал событий", "--profile", "Июнь", "--set", "DateToEdit=15.06.2026",
+             "--format", "pdf", "--out", out("half.pdf")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(pdfText(out("half.pdf")).contains("с 01.06.2026 по 15.06.2026"));
+
+    r = run({"--report", "Журнал событий", "--profile", "Июль", "--format", "pdf", "--out",
+             out("none.pdf")});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_TRUE(r.err.contains("Июль")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out("none.pdf")));
+
+    r = run({"--report", "Список устройств", "--profile", "Июнь", "--format", "pdf", "--out",
+             out("devices.pdf")});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_TRUE(r.err.contains("profile")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out("devices.pdf")));
 }
 
 TEST_F(Runner, WritesPreparedPagesAndPictures) {

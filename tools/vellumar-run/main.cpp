@@ -1,24 +1,33 @@
 // vellumar-run: runs one catalog report without a screen and writes it to a file, as the preview's
 // export would; what cron jobs and scripts use.
 //   vellumar-run --home DIR --report NAME --format FORMAT --out FILE
-//                [--set Control=value ...] [--set Control.Property=value ...] [--port P]
+//                [--profile NAME] [--set Control=value ...] [--set Control.Property=value ...]
+//                [--port P]
 // The operator's pass code comes from the environment variable VELLUMAR_PASSCODE, never from the
 // command line (other users can read command lines). The report runs exactly as the catalog runs
 // it: its template is found by the catalog's rule, its queries use the data module's database
 // (the server named in DIR/zarin.ini, port 2001 unless --port says otherwise), and its dialog is
-// answered by the --set values, then confirmed with its default button.
+// answered by the --set values, then confirmed with its default button. With --profile, the
+// dialog's profile selector first picks that saved profile, so its values load (as the operator's
+// pick would) before the --set values override them.
 // Exit status: 0 written; 1 bad command line; 2 sign-in failed; 3 no such report;
-// 4 the report failed or its dialog refused the answers; 5 the file could not be written. A
+// 4 the report failed, its dialog refused the answers, or it has no such profile; 5 the file
+// could not be written. A
 // failure leaves no file behind.
 // Thread contract: the main thread runs everything; the session's link threads are the library's.
 #include "catalog/TemplatePath.h"
+#include "platform/Exception.h"
 #include "platform/Variant.h"
+#include "reportcontrols/ControlLib.h"
+#include "reportcontrols/ProfileControl.h"
 #include "reportengine/dialogs/DialogRunners.h"
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/export/ImageExports.h"
+#include "reportengine/model/Pages.h"
 #include "reportengine/model/Report.h"
 #include "reportengine/pages/Fp3File.h"
 #include "reportengine/pages/PreparedPages.h"
+#include "reportfunctions/MyFunctionLibrary.h"
 #include "reporthost/FrComponents.h"
 #include "session/DataModule.h"
 
@@ -35,13 +44,13 @@ enum ExitCode { kOk = 0, kBadUsage = 1, kSignIn = 2, kNoReport = 3, kReportFaile
 
 const char kUsage[] =
     "usage: vellumar-run --home DIR --report NAME --format FORMAT --out FILE\n"
-    "                    [--set Control=value ...] [--port P]\n"
+    "                    [--profile NAME] [--set Control=value ...] [--port P]\n"
     "  FORMAT: fp3 (prepared report), png (one picture per page), or an export filter:\n"
     "          pdf html rtf txt csv xlsx xml ods odt bmp jpeg tiff gif\n"
     "  The pass code is read from the environment variable VELLUMAR_PASSCODE.\n";
 
 struct Options {
-    QString home, report, format, out;
+    QString home, report, format, out, profile;
     QList<QPair<QString, QString>> answers;
     int port = 0;
 };
@@ -71,6 +80,8 @@ bool parse(const QStringList& args, Options& o, QString* error) {
             o.format = value.toLower();
         } else if (a == "--out") {
             o.out = value;
+        } else if (a == "--profile") {
+            o.profile = value;
         } else if (a == "--port") {
             bool ok = false;
             o.port = value.toInt(&ok);
@@ -151,6 +162,18 @@ int run(const Options& o) {
     auto answers = std::make_shared<TfrxHeadlessDialogRunner>();
     for (const auto& [control, value] : o.answers)
         answers->SetAnswer(control, platform::Variant(value));
+    bool profilePicked = false;
+    if (!o.profile.isEmpty())
+        answers->BeforeAnswers = [&](TfrxDialogPage& page) {
+            reportcontrols::TfrxProfileControl* profiles =
+                reportcontrols::FindProfileControl(page);
+            if (!profiles)
+                return;
+            if (!profiles->SelectProfile(o.profile))
+                throw platform::Exception(QStringLiteral("no saved profile \"%1\" (saved: %2)")
+                                              .arg(o.profile, profiles->Profiles().join(", ")));
+            profilePicked = true;
+        };
     host.SetDialogRunner(answers);
     if (!host.LoadTemplate(path))
         return fail(kNoReport, QStringLiteral("cannot read %1: %2").arg(path, host.LastError()));
@@ -161,6 +184,9 @@ int run(const Options& o) {
                                    : host.LastError();
         return fail(kReportFailed, QStringLiteral("report \"%1\" failed: %2").arg(o.report, reason));
     }
+    if (!o.profile.isEmpty() && !profilePicked)
+        return fail(kReportFailed, QStringLiteral("report \"%1\" has no profile selector for --profile")
+                                       .arg(o.report));
     const TfrxPreparedPages& pages = host.frReport1->PreparedPages();
     if (filter) {
         filter->SetFileName(o.out);
@@ -181,6 +207,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    reportcontrols::RegisterReportControls();
+    reportfunctions::RegisterFunctionLibrary();
     Options options;
     QString error;
     if (!parse(app.arguments(), options, &error)) {
