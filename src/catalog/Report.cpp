@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -141,8 +142,16 @@ TReportForm::TReportForm(QWidget* owner) : QWidget(owner) {
 
     connect(twReports, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { twReportsChange(current); });
-    connect(twReports, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* node) { twReportsDblClick(node); });
+    // The report runs once the double click is fully handled. The view stops its
+    // click-on-the-selected-node rename timer only after this signal returns; a dialog or a
+    // preview run from inside it would let that timer fire and open a rename editor on the report.
+    connect(twReports, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
+        const QPersistentModelIndex index(twReports->indexFromItem(node));
+        QTimer::singleShot(0, this, [this, index] {
+            if (index.isValid())
+                twReportsDblClick(twReports->itemFromIndex(index));
+        });
+    });
     connect(twReports, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenuTree->popup(twReports->viewport()->mapToGlobal(pos));
     });

@@ -3,6 +3,7 @@
 // stored values with holes closed, refreshed after a preview from the catalog, and a chosen item
 // changes nothing.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTreeWidget>
 
 #include "AppFixture.h"
@@ -52,6 +53,7 @@ TEST_F(AppTest, DoubleClickShowsTheReportAndItsZoom) {
     ASSERT_NE(node, nullptr);
     form->ReportForm->twReports->setCurrentItem(node);
     emit form->ReportForm->twReports->itemDoubleClicked(node, 0);
+    QCoreApplication::processEvents();  // the double click runs once its event is handled
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(host.frReport1->FileName, path);

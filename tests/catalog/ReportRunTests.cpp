@@ -1,6 +1,7 @@
 // Running catalog reports: the template look-up, the preview and print commands through the real
 // report host, and the history kept in the registry (order, case-insensitive de-duplication,
 // seven entries, holes closed when read, write errors).
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -181,6 +182,7 @@ TEST_F(ReportRunTest, DoubleClickPreviewsReportsOnly) {
         form->twReports->setCurrentItem(node);
         emit form->twReports->itemDoubleClicked(node, 0);
     }
+    QCoreApplication::processEvents();  // the double click runs once its event is handled
     EXPECT_EQ(zoom.count(), 0);
     EXPECT_TRUE(loadedFile().isEmpty());
     EXPECT_TRUE(form->FHistory.isEmpty());
@@ -189,6 +191,7 @@ TEST_F(ReportRunTest, DoubleClickPreviewsReportsOnly) {
     QTreeWidgetItem* report = nodeByCaption(*form, "Отчет");
     form->twReports->setCurrentItem(report);
     emit form->twReports->itemDoubleClicked(report, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(loadedFile(), templateFile("Отчет.fr3"));
     EXPECT_EQ(form->FHistory, QStringList{"Отчет"});
 }

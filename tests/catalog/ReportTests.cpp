@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "catalog/Report.h"
@@ -240,7 +242,35 @@ TEST_F(CatalogTest, SelectionChangeRunsTheTable) {
 
     QSignalSpy preview(form.get(), &TReportForm::previewRequested);
     emit form->twReports->itemDoubleClicked(nodeByCaption(*form, "О"), 0);
+    EXPECT_TRUE(preview.wait(1000));
     EXPECT_EQ(preview.count(), 1);
+}
+
+// With rights, a click on the selected report starts a rename after the double-click interval.
+// Double-clicking the selected report runs it (here: an event loop as long as a dialog would
+// keep one) and must not leave a rename editor open on it afterwards.
+TEST_F(CatalogTest, DoubleClickOnTheSelectedReportRunsItWithoutStartingARename) {
+    writeCatalog(R"(<Catalog Name="К"><Groups Name="П"><Pattern Name="О"/></Groups></Catalog>)");
+    auto form = loadedForm();
+    QTreeWidget* tree = form->twReports;
+    tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    tree->resize(300, 200);
+    tree->show();
+    QTreeWidgetItem* report = nodeByCaption(*form, "О");
+    tree->setCurrentItem(report);
+    int runs = 0;
+    QObject::connect(form.get(), &TReportForm::previewRequested, [&] {
+        ++runs;
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+    });
+
+    const QPoint at = tree->visualItemRect(report).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(tree->indexWidget(tree->indexFromItem(report)), nullptr);  // no editor on it
+    EXPECT_EQ(report->text(0), "О");
 }
 
 TEST_F(CatalogTest, PopupMenuOrderAndCheckItems) {
