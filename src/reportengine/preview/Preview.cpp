@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -48,8 +49,16 @@ private:
     TfrxPreview::Operation& FSlot;
 };
 
+// The folder the last file dialog was confirmed in, so that saving several reports in a row
+// starts where the previous one went.
+QString& LastFileFolder() {
+    static QString folder;
+    return folder;
+}
+
+// proposed: a file name (no folder) the save dialog offers; empty offers none.
 QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
-                    const QString& suffix) {
+                    const QString& suffix, const QString& proposed = QString()) {
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
@@ -57,9 +66,15 @@ QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString
                                                        : QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    if (!LastFileFolder().isEmpty())
+        dialog.setDirectory(LastFileFolder());
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
     if (platform::runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    LastFileFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 }  // namespace
@@ -388,9 +403,16 @@ bool TfrxPreview::LoadFromFile(const QString& fileName) {
 }
 
 void TfrxPreview::SaveToFile() {
-    const QString name = AskFileName(this, QFileDialog::AcceptSave, kFp3Filter, "fp3");
+    const QString name =
+        AskFileName(this, QFileDialog::AcceptSave, kFp3Filter, "fp3", ProposedFileName(".fp3"));
     if (!name.isEmpty())
         SaveToFile(name);
+}
+
+QString TfrxPreview::ProposedFileName(const QString& extension) const {
+    if (!FShownReport || FShownReport->FileName.isEmpty())
+        return QString();
+    return QFileInfo(FShownReport->FileName).completeBaseName() + extension;
 }
 
 bool TfrxPreview::SaveToFile(const QString& fileName) {
@@ -571,7 +593,7 @@ void TfrxPreview::Export(TfrxCustomExportFilter* filter) {
     QString name = filter->FileName();
     if (filter->property("ShowDialog").toBool() || name.isEmpty()) {
         name = AskFileName(this, QFileDialog::AcceptSave, filter->FilterText(),
-                           filter->DefaultExt().mid(1));
+                           filter->DefaultExt().mid(1), ProposedFileName(filter->DefaultExt()));
         if (name.isEmpty())
             return;
     }

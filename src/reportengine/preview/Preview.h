@@ -138,6 +138,9 @@ private:
     void ShowHit();
     std::vector<QRectF> HitsOn(int page) const;
     bool RunExport(TfrxCustomExportFilter& filter);
+    // What a save dialog offers: the shown report's template name with this extension (".pdf");
+    // empty when the pages come from no template.
+    QString ProposedFileName(const QString& extension) const;
     void ApplyPrintOptions(QPrinter& printer) const;
 
     PageView* FView = nullptr;

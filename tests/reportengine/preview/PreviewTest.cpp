@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -450,6 +452,34 @@ void ReadTallRows(TfrxReport& report, int rows) {
 }
 
 }  // namespace
+
+// The save dialogs offer the shown report's name with the format's extension, in the folder the
+// previous file went to.
+TEST_F(PreviewTest, SaveDialogsOfferTheReportsNameInTheLastFolder) {
+    TfrxReport report;
+    ReadTallRows(report, 3);
+    report.FileName = dir.filePath("Журнал событий.fr3");
+    ASSERT_TRUE(preview.ShowReport(report)) << report.ErrorText.toStdString();
+    const QString folder = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList offered;
+    platform::setModalHandler([&](QDialog& d) {
+        auto* files = dynamic_cast<QFileDialog*>(&d);
+        if (!files)
+            return int(QDialog::Accepted);  // the export's options
+        offered << files->selectedFiles().value(0);
+        files->selectFile(folder + "/" + QFileInfo(offered.last()).fileName());
+        return int(QDialog::Accepted);
+    });
+    auto filter = CreateExportFilter(ExportFormat::PDF);
+    preview.Export(filter.get());
+    preview.SaveToFile();
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(QFileInfo(offered[0]).fileName(), "Журнал событий.pdf");
+    EXPECT_EQ(offered[1], folder + "/Журнал событий.fp3");
+    EXPECT_TRUE(QFile::exists(folder + "/Журнал событий.pdf"));
+    EXPECT_TRUE(QFile::exists(folder + "/Журнал событий.fp3"));
+}
 
 TEST_F(PreviewTest, ShowReportShowsPagesAsThePreparationAddsThemAndCancelStopsIt) {
     TfrxReport report;
