@@ -521,7 +521,7 @@ void TMainForm::LoadHistory() {
     ReportForm->ReadHistory();
     const QStringList& history = ReportForm->FHistory;
     for (int k = 1; k <= history.size() && k <= int(HistoryItems.size()); ++k) {
-        HistoryItems[k - 1]->setText(QStringLiteral("%1. ").arg(k) + history[k - 1]);
+        HistoryItems[k - 1]->setText(TReportForm::HistoryCaption(k, history[k - 1]));
         HistoryItems[k - 1]->setVisible(true);
     }
 }

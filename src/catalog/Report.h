@@ -133,8 +133,10 @@ public:
     // does not take place). Nothing is loaded when the template is missing.
     void PreviewReportExecute();
     void PrintReportExecute();
-    // A history item's caption ("k. " + name): previews name without touching the history.
+    // A history item's caption (HistoryCaption): previews its name without touching the history.
     void PreviewReportExecuteHistory(const QString& caption);
+    // "k. " and the name, its "&" doubled: a menu shows it instead of taking it for a shortcut.
+    static QString HistoryCaption(int k, const QString& name);
     // Moves name to the top of the history (case-insensitive de-duplication, the latest spelling
     // kept), writes the first seven as H1..H7, then asks for the history to be loaded again.
     void AddToHistory(const QString& name);

@@ -77,8 +77,12 @@ void TReportForm::PrintReportExecute() {
         reporthost::FrComponents->PrintReport();
 }
 
+QString TReportForm::HistoryCaption(int k, const QString& name) {
+    return QStringLiteral("%1. ").arg(k) + QString(name).replace(u'&', QLatin1String("&&"));
+}
+
 void TReportForm::PreviewReportExecuteHistory(const QString& caption) {
-    const QString name = caption.mid(3);  // without "k. "
+    const QString name = caption.mid(3).replace(QLatin1String("&&"), QLatin1String("&"));
     if (TemplateExists(name))
         ShowTemplate(name);
 }

@@ -87,4 +87,14 @@ TEST_F(AppTest, HistoryItemsFollowTheStoredHistory) {
               QStringList({"1. Рабочее время", "2. Журнал событий", "3. Список устройств"}));
 }
 
+// A name with "&" shows it (doubled in the caption, where a single one marks a shortcut) and
+// its item runs that very name.
+TEST_F(AppTest, HistoryItemsShowAndRunNamesWithAmpersands) {
+    storeHistory({{"H1", "Ремонт && ТО & связь"}});
+    auto form = startProgram();
+    EXPECT_EQ(visibleItems(*form), QStringList{"1. Ремонт &&&& ТО && связь"});
+    form->HistoryItems[0]->trigger();
+    EXPECT_EQ(messages, QStringList{"Файл отчета Ремонт && ТО & связь не найден !"});
+}
+
 }  // namespace
