@@ -527,8 +527,8 @@ void TMainForm::LoadHistory() {
 }
 
 void TMainForm::H1Click(QAction* item) {
-    platform::guardAction(
-        this, [this, item] { ReportForm->PreviewReportExecuteHistory(item->text()); });
+    platform::guardAction(this,
+                          [this, item] { ReportForm->PreviewReportExecuteHistory(item->text()); });
 }
 
 void TMainForm::SyncViewChecks() {

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     if (!platform::terminationRequested())
         code = app.exec();
     formProgress.reset();
-    mainForm.reset();  // saves the layout, also on the way out of a second instance
+    mainForm.reset();      // saves the layout, also on the way out of a second instance
     frComponents.reset();  // the templates' queries before the database they use
     dataDB.reset();        // then the database disconnects
     return code;

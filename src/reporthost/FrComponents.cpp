@@ -136,7 +136,8 @@ void TFrComponents::ConfigureReport(TfrxReport& report) {
 
 void TFrComponents::CreateExportFilters() {
     for (const RegisteredExportFilter& registered : RegisteredExportFilters()) {
-        std::unique_ptr<TfrxCustomExportFilter> filter = CreateExportFilter(registered.Slot->Format);
+        std::unique_ptr<TfrxCustomExportFilter> filter =
+            CreateExportFilter(registered.Slot->Format);
         filter->setObjectName(QString::fromLatin1(registered.Slot->ClassName).mid(1));
         filter->setProperty("UseFileCache", true);
         filter->setProperty("ShowProgress", true);

@@ -36,9 +36,9 @@ namespace reporthost {
 struct TfrxDesignerSettings {
     QString DefaultScriptLanguage = QStringLiteral("PascalScript");
     QString DefaultFontName = QStringLiteral("Arial");
-    int DefaultFontSize = 10;  // height -13 at 96 dpi
+    int DefaultFontSize = 10;   // height -13 at 96 dpi
     double DefaultMargin = 10;  // mm, every side
-    int DefaultPaperSize = 9;  // A4
+    int DefaultPaperSize = 9;   // A4
     bool DefaultPortrait = true;
     QString TemplateExt = QStringLiteral("fr3");
     bool Restrictions = false;
@@ -75,7 +75,8 @@ public:
     int PreviewButtons;
 
     // The export filters in registration order, configured; the index is the filter's tag.
-    const std::vector<std::unique_ptr<reportengine::TfrxCustomExportFilter>>& ExportFilters() const {
+    const std::vector<std::unique_ptr<reportengine::TfrxCustomExportFilter>>& ExportFilters()
+        const {
         return FExportFilters;
     }
     reportengine::TfrxCustomExportFilter* ExportFilter(int tag) const;

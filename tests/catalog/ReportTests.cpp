@@ -3,16 +3,16 @@
 // for byte, and never a truncated file), and the absolute node index used across runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "TestEnv.h"
 #include "catalog/Report.h"
 #include "platform/MessageBox.h"
-#include "TestEnv.h"
 
 namespace {
 

@@ -37,7 +37,8 @@ public:
         QDir().mkpath(FSandbox.appDir() + "Reports");
         for (const QString& name : source.entryList({"*.fr3"}, QDir::Files))
             QFile::copy(source.filePath(name), FSandbox.appDir() + "Reports/" + name);
-        Sandbox::writeFile(FSandbox.appDir() + "zarin.ini", "[SrvVellumar]\r\nSrvAddr=127.0.0.1\r\n");
+        Sandbox::writeFile(FSandbox.appDir() + "zarin.ini",
+                           "[SrvVellumar]\r\nSrvAddr=127.0.0.1\r\n");
     }
 
     quint16 port() const { return FServer->port(); }

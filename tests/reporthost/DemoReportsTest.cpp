@@ -44,7 +44,8 @@ protected:
     static testenv::DemoFolder* folder;
     session::TDataDB data;
     reporthost::TFrComponents host;
-    std::shared_ptr<TfrxHeadlessDialogRunner> answers = std::make_shared<TfrxHeadlessDialogRunner>();
+    std::shared_ptr<TfrxHeadlessDialogRunner> answers =
+        std::make_shared<TfrxHeadlessDialogRunner>();
 };
 
 testenv::DemoFolder* DemoReports::folder = nullptr;
@@ -68,7 +69,11 @@ TEST_F(DemoReports, EachCatalogReportRunsToPagesOrSaysWhyNot) {
          {"Нарушения режима доступа"},
          {}},
         {"Список сотрудников", {}, true, {"Список сотрудников", "Всего сотрудников: 203"}, {}},
-        {"Список устройств", {}, true, {"Список устройств", "Охранная зона: касса", "турникет"}, {}},
+        {"Список устройств",
+         {},
+         true,
+         {"Список устройств", "Охранная зона: касса", "турникет"},
+         {}},
         // The demo operators' codes, decoded by the script function the template calls.
         {"Карты и пароли", {}, true, {"Карты и пароли", "1001"}, {}},
         {"Тревоги за сегодня", {}, true, {"Тревог не было"}, {}},

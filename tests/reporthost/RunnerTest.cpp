@@ -32,10 +32,9 @@ protected:
         if (!passCode.isNull())
             env.insert("VELLUMAR_PASSCODE", passCode);
         process.setProcessEnvironment(env);
-        process.start(VELLUMAR_RUNNER,
-                      QStringList{"--home", folder->appDir(), "--port",
-                                  QString::number(folder->port())} +
-                          args);
+        process.start(VELLUMAR_RUNNER, QStringList{"--home", folder->appDir(), "--port",
+                                                   QString::number(folder->port())} +
+                                           args);
         EXPECT_TRUE(process.waitForFinished(120000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -56,8 +55,9 @@ QString pdfText(const QString& pdf) {
 }
 
 TEST_F(Runner, WritesTheReportAsPdfWithItsRussianText) {
-    const Result r = run({"--report", "Журнал событий", "--format", "pdf", "--out", out("events.pdf"),
-                          "--set", "DateFromEdit=01.06.2026", "--set", "DateToEdit=2026-06-30"});
+    const Result r =
+        run({"--report", "Журнал событий", "--format", "pdf", "--out", out("events.pdf"), "--set",
+             "DateFromEdit=01.06.2026", "--set", "DateToEdit=2026-06-30"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("events.pdf")) << r.out.toStdString();
     const QString text = pdfText(out("events.pdf"));
@@ -102,7 +102,8 @@ TEST_F(Runner, ASavedProfileAnswersTheDialogAndSetValuesOverrideIt) {
 }
 
 TEST_F(Runner, WritesPreparedPagesAndPictures) {
-    ASSERT_EQ(run({"--report", "Список устройств", "--format", "fp3", "--out", out("d.fp3")}).code, 0);
+    ASSERT_EQ(run({"--report", "Список устройств", "--format", "fp3", "--out", out("d.fp3")}).code,
+              0);
     int pages = 0;
     QString error;
     EXPECT_TRUE(reportengine::ReadFp3File(
@@ -110,7 +111,8 @@ TEST_F(Runner, WritesPreparedPagesAndPictures) {
         << error.toStdString();
     EXPECT_EQ(pages, 1);
 
-    ASSERT_EQ(run({"--report", "Список устройств", "--format", "png", "--out", out("d.png")}).code, 0);
+    ASSERT_EQ(run({"--report", "Список устройств", "--format", "png", "--out", out("d.png")}).code,
+              0);
     EXPECT_TRUE(QFileInfo(out("d.png")).size() > 0);
 }
 
@@ -125,7 +127,9 @@ TEST_F(Runner, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
         {{"--report", "Список устройств"}, "0000", 2, "sign-in failed"},
         {{"--report", "Список устройств"}, QString(), 2, "VELLUMAR_PASSCODE"},
         {{"--report", "Журнал событий (старый формат)"}, testenv::kDemoPassCode, 4, "EventLogOld"},
-        {{"--report", "Журнал событий", "--set", "NoSuchControl=1"}, testenv::kDemoPassCode, 4,
+        {{"--report", "Журнал событий", "--set", "NoSuchControl=1"},
+         testenv::kDemoPassCode,
+         4,
          "NoSuchControl"},
         {{"--report", "Список устройств", "--format", "doc"}, testenv::kDemoPassCode, 1, "doc"},
     };
@@ -134,7 +138,8 @@ TEST_F(Runner, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
         const QString target = out("failed.pdf");
         QStringList args = c.args;
         if (!args.contains("--format"))
-            args << "--format" << "pdf";
+            args << "--format"
+                 << "pdf";
         const Result r = run(args + QStringList{"--out", target}, c.passCode);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();

@@ -12,8 +12,7 @@
 // pick would) before the --set values override them.
 // Exit status: 0 written; 1 bad command line; 2 sign-in failed; 3 no such report;
 // 4 the report failed, its dialog refused the answers, or it has no such profile; 5 the file
-// could not be written. A
-// failure leaves no file behind.
+// could not be written. A failure leaves no file behind.
 // Thread contract: the main thread runs everything; the session's link threads are the library's.
 #include "catalog/TemplatePath.h"
 #include "platform/Exception.h"
@@ -40,7 +39,14 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kBadUsage = 1, kSignIn = 2, kNoReport = 3, kReportFailed = 4, kWriteFailed = 5 };
+enum ExitCode {
+    kOk = 0,
+    kBadUsage = 1,
+    kSignIn = 2,
+    kNoReport = 3,
+    kReportFailed = 4,
+    kWriteFailed = 5
+};
 
 const char kUsage[] =
     "usage: vellumar-run --home DIR --report NAME --format FORMAT --out FILE\n"
@@ -157,16 +163,15 @@ int run(const Options& o) {
 
     const QString path = TemplatePath(o.report);
     if (!QFileInfo(path).isFile())
-        return fail(kNoReport, QStringLiteral("report \"%1\" not found: no template %2")
-                                   .arg(o.report, path));
+        return fail(kNoReport,
+                    QStringLiteral("report \"%1\" not found: no template %2").arg(o.report, path));
     auto answers = std::make_shared<TfrxHeadlessDialogRunner>();
     for (const auto& [control, value] : o.answers)
         answers->SetAnswer(control, platform::Variant(value));
     bool profilePicked = false;
     if (!o.profile.isEmpty())
         answers->BeforeAnswers = [&](TfrxDialogPage& page) {
-            reportcontrols::TfrxProfileControl* profiles =
-                reportcontrols::FindProfileControl(page);
+            reportcontrols::TfrxProfileControl* profiles = reportcontrols::FindProfileControl(page);
             if (!profiles)
                 return;
             if (!profiles->SelectProfile(o.profile))
@@ -182,11 +187,13 @@ int run(const Options& o) {
         const QString reason = host.LastError().isEmpty()
                                    ? QStringLiteral("the report was cancelled by its dialog")
                                    : host.LastError();
-        return fail(kReportFailed, QStringLiteral("report \"%1\" failed: %2").arg(o.report, reason));
+        return fail(kReportFailed,
+                    QStringLiteral("report \"%1\" failed: %2").arg(o.report, reason));
     }
     if (!o.profile.isEmpty() && !profilePicked)
-        return fail(kReportFailed, QStringLiteral("report \"%1\" has no profile selector for --profile")
-                                       .arg(o.report));
+        return fail(
+            kReportFailed,
+            QStringLiteral("report \"%1\" has no profile selector for --profile").arg(o.report));
     const TfrxPreparedPages& pages = host.frReport1->PreparedPages();
     if (filter) {
         filter->SetFileName(o.out);
