@@ -11,7 +11,8 @@ namespace platform {
 
 using TDateTime = double;
 
-constexpr int32_t DateDelta = 693594;  // day number of 1899-12-30, counted from 0001-01-01 = 1
+constexpr int32_t DateDelta = 693594;       // day number of 1899-12-30, counted from 0001-01-01 = 1
+constexpr int32_t LastDayNumber = 3652059;  // 9999-12-31, the last day a date can name
 constexpr int32_t MSecsPerDay = 86400000;
 
 bool IsLeapYear(int year);

@@ -65,7 +65,7 @@ const QStringList& TfrxProfileControl::Profiles() {
     return FProfiles;
 }
 
-QString TfrxProfileControl::Selected() const {
+QString TfrxProfileControl::SelectedProfile() const {
     return FItemIndex >= 0 && FItemIndex < FProfiles.size() ? FProfiles[FItemIndex] : QString();
 }
 

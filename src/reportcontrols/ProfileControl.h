@@ -28,7 +28,7 @@ class TfrxProfileControl : public reportengine::TfrxDialogControl {
     Q_OBJECT
     Q_PROPERTY(QString OnClickSave MEMBER OnClickSave)
     Q_PROPERTY(QString OnClickLoad MEMBER OnClickLoad)
-    Q_PROPERTY(QString Selected READ Selected STORED false)
+    Q_PROPERTY(QString Selected READ SelectedProfile STORED false)
 public:
     explicit TfrxProfileControl(reportengine::TfrxComponent* parent = nullptr);
 
@@ -41,9 +41,8 @@ public:
     void LoadProfiles();
     const QStringList& Profiles();
     int ItemIndex() const { return FItemIndex; }
-    // The selected profile's name; "" when none.
-    QString Selected() const;
-    QString SelectedProfile() const { return Selected(); }
+    // The selected profile's name; "" when none. Scripts read it as the property Selected.
+    QString SelectedProfile() const;
 
     // A new profile: its key is created (reused when it exists), the name is listed (a second
     // time when it was) and selected. False, changing nothing, for an empty name or one holding

@@ -22,8 +22,8 @@ using platform::TDateTime;
 namespace {
 
 // 0001-01-01 and the day after 9999-12-31: what the date functions can take apart.
-constexpr TDateTime kFirstDay = -693593.0;
-constexpr TDateTime kPastLastDay = 2958466.0;
+constexpr TDateTime kFirstDay = 1.0 - platform::DateDelta;
+constexpr TDateTime kPastLastDay = platform::LastDayNumber + 1.0 - platform::DateDelta;
 
 // Runs op on the open profile key; nullopt when the key cannot be opened or the registry fails.
 template <typename Op>

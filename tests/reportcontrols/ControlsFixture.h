@@ -2,6 +2,7 @@
 // and a script (on the dialog tests' support), and the texts of a prepared report.
 #pragma once
 
+#include "TinyTemplate.h"
 #include "reportcontrols/ControlLib.h"
 #include "reportengine/dialogs/DialogTestSupport.h"
 #include "reportengine/pages/PreparedPages.h"
@@ -18,12 +19,10 @@ inline bool Registered() {
 // A whole template: the dialog page body, a report page whose title shows the memo "Result",
 // and the script (the report's OnStartReport is "ReportStart").
 inline QByteArray TemplateText(const QByteArray& dialog, const QString& script) {
-    QString escaped = script.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\n'), QLatin1String("&#13;&#10;"));
     return "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
            "<TfrxReport ScriptLanguage=\"PascalScript\" OnStartReport=\"ReportStart\" "
            "ScriptText.Text=\"" +
-           escaped.toUtf8() + "\">\n" + dialog +
+           testenv::ScriptAttribute(script).toUtf8() + "\">\n" + dialog +
            R"(  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9">
     <TfrxReportTitle Name="ReportTitle1" Height="22.67718" Top="18.89765" Width="718.1107">
       <TfrxMemoView Name="Result" Width="718.1107" Height="18.89765" Text=""/>

@@ -92,19 +92,19 @@ TEST(Profiles, ListCreateDuplicateAndDeleteSelection) {
     TfrxProfileControl& p = run.Load("Смена");
     EXPECT_EQ(TfrxProfileControl::CurrentPath(), kProfiles + "Смена");
     EXPECT_EQ(p.Profiles(), QStringList({"а", "Б", "В"}));
-    EXPECT_EQ(p.Selected(), "");
+    EXPECT_EQ(p.SelectedProfile(), "");
 
     // A name that exists is listed twice (the key is reused) and the new entry is selected.
     ASSERT_TRUE(p.CreateProfile("Б"));
     EXPECT_EQ(p.Profiles(), QStringList({"а", "Б", "Б", "В"}));
     EXPECT_EQ(p.ItemIndex(), 2);
     ASSERT_TRUE(p.CreateProfile("Г"));
-    EXPECT_EQ(p.Selected(), "Г");
+    EXPECT_EQ(p.SelectedProfile(), "Г");
     EXPECT_EQ(HostRun::Stored("Смена"), QStringList({"а", "Б", "В", "Г"}));
 
     // Deleting any entry but the first selects the one before it ...
     p.DeleteSelected();
-    EXPECT_EQ(p.Selected(), "В");
+    EXPECT_EQ(p.SelectedProfile(), "В");
     EXPECT_EQ(HostRun::Stored("Смена"), QStringList({"а", "Б", "В"}));
     // ... deleting the first leaves nothing selected, and with nothing selected nothing goes.
     ASSERT_TRUE(p.SelectProfile("а"));

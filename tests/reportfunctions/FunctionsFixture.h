@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TestEnv.h"
+#include "TinyTemplate.h"
 
 #include "platform/Registry.h"
 #include "reportengine/model/Report.h"
@@ -22,15 +23,10 @@ inline QString ProfilesKey(const QString& baseName) {
 }
 
 // A template with one text and the given script.
-inline QByteArray TemplateWithScript(QString script) {
-    script.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"))
-        .replace(u'"', QStringLiteral("&quot;"))
-        .replace(u'\n', QStringLiteral("&#13;&#10;"));
+inline QByteArray TemplateWithScript(const QString& script) {
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                            "<TfrxReport ScriptLanguage=\"PascalScript\" ScriptText.Text=\"") +
-            script +
+            testenv::ScriptAttribute(script) +
             QStringLiteral("\"><TfrxReportPage Name=\"Page1\">"
                            "<TfrxReportTitle Name=\"ReportTitle1\" Height=\"22\" Top=\"18\" "
                            "Width=\"718\"><TfrxMemoView Name=\"Title\" Width=\"718\" "

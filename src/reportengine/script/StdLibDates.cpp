@@ -116,7 +116,8 @@ const Entry Entries[] = {
          const double msecs = platform::DateTimeToMSecs(a[0].ToDateTime()) +
                               double(a[1].ToInt64()) * platform::MSecsPerDay;
          // Day numbers of 0001-01-01 and 9999-12-31.
-         if (msecs < double(platform::MSecsPerDay) || msecs >= 3652060.0 * platform::MSecsPerDay)
+         if (msecs < double(platform::MSecsPerDay) ||
+             msecs >= (platform::LastDayNumber + 1.0) * platform::MSecsPerDay)
              throw platform::EConvertError(QStringLiteral("Invalid argument to date encode"));
          return Variant::FromDateTime(platform::MSecsToDateTime(msecs));
      }},

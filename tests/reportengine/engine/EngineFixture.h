@@ -2,6 +2,7 @@
 // in-memory tables bound to its datasets, and the prepared pages as text for assertions.
 #pragma once
 
+#include "TinyTemplate.h"
 #include "dataclient/UZMemTableBuilder.h"
 #include "reportengine/io/TemplateFile.h"
 #include "reportengine/model/Pages.h"
@@ -21,14 +22,10 @@ using namespace reportengine;
 inline QByteArray Template(const QString& pageBody, const QString& data = QString(),
                            const QString& script = QStringLiteral("begin\r\nend."),
                            const QString& reportAttributes = QString()) {
-    QString s = script;
-    s.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;")).replace(u'"', QStringLiteral("&quot;"))
-        .replace(QStringLiteral("\r\n"), QStringLiteral("&#13;&#10;"))
-        .replace(u'\n', QStringLiteral("&#13;&#10;"));
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport ScriptText.Text=\"") +
-            s + u'"' + reportAttributes + u'>' + QStringLiteral("<TfrxDataPage Name=\"Data\">") +
-            data + QStringLiteral("</TfrxDataPage><TfrxReportPage Name=\"Page1\">") + pageBody +
+            testenv::ScriptAttribute(script) + u'"' + reportAttributes + u'>' +
+            QStringLiteral("<TfrxDataPage Name=\"Data\">") + data +
+            QStringLiteral("</TfrxDataPage><TfrxReportPage Name=\"Page1\">") + pageBody +
             QStringLiteral("</TfrxReportPage></TfrxReport>"))
         .toUtf8();
 }
