@@ -123,6 +123,9 @@ const platform::StringTable& MainTexts() {
             {"Zoom200", "200%"},
             {"ZoomPageWidth", "по ширине"},
             {"ZoomWholePage", "целиком"},
+            {"Incomplete", "отчет не завершен"},
+            {"IncompleteStatus",
+             "Отчет не завершен: показаны только страницы, сформированные до остановки"},
         });
     return table;
 }
@@ -213,6 +216,9 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildCatalogWindow() {
     ReportForm = new TReportForm(this);
+    EditReportHook = [this] {
+        platform::guardAction(this, [this] { ReportForm->EditReportExecute(); });
+    };
     auto* dock = new ToolWindow(MainTexts()("TBToolWindowTree"), this);
     dock->setObjectName("TBToolWindowTree");
     dock->setFeatures(QDockWidget::DockWidgetClosable);
@@ -435,6 +441,31 @@ void TMainForm::BuildMenus() {
     HelpMenu = bar->addMenu(t("HelpMenu"));
     HelpMenu->setObjectName("HelpMenu");
     HelpMenu->addActions({ItemHelp, mnItemAbout});
+
+    AddMenuMnemonics(*bar);
+    // F10 opens the menu bar, as in other desktop programs.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(FileMenu->menuAction()); });
+}
+
+// Alt and a letter open a menu: each menu gets the first letter of its caption that no earlier
+// menu took. Only the underline shows; the words stay the translation's.
+void TMainForm::AddMenuMnemonics(QMenuBar& bar) {
+    QString taken;
+    for (QAction* menu : bar.actions()) {
+        QString caption = menu->text();
+        caption.replace(u'&', QLatin1String("&&"));
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar letter = caption[i].toLower();
+            if (!letter.isLetter() || taken.contains(letter))
+                continue;
+            taken += letter;
+            caption.insert(i, u'&');
+            break;
+        }
+        menu->setText(caption);
+    }
 }
 
 void TMainForm::BuildStatusBar() {
@@ -502,7 +533,9 @@ void TMainForm::CheckControlShell(const QStringList& arguments) {
         return;
     const QString shellClass = QStringLiteral("TfrmZarinShell");
     if (!platform::ControlShellLocator::findWindow(shellClass, MainTexts()("IDS_2"))) {
-        platform::showError(this, MainTexts()("IDS_3"));
+        const QString problem = platform::runtimeDirProblem();
+        platform::showError(this, problem.isEmpty() ? MainTexts()("IDS_3")
+                                                    : MainTexts()("IDS_3") + u'\n' + problem);
         platform::terminateProcessNow(0);
     }
     platform::ControlShellLocator::postMessage(shellClass, kShellMessage, quint64(winId()),
@@ -581,8 +614,9 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::SetEditRights(bool Value) {
     QTreeWidget* tree = ReportForm->twReports;
-    // Dragging starts only with rights; where a dragged report may land is the catalog's call.
-    tree->setDragDropMode(Value ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+    // Dragging starts only with rights; the tree takes only its own drags, and where a dragged
+    // report may land is the catalog's call.
+    tree->setDragDropMode(Value ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
     tree->setEditTriggers(Value ? QAbstractItemView::EditKeyPressed |
                                       QAbstractItemView::SelectedClicked
                                 : QAbstractItemView::NoEditTriggers);
@@ -630,7 +664,11 @@ bool TMainForm::SplitterCanResize(int NewSize) {
 }
 
 void TMainForm::ShowApplicationHint(const QString& hint) {
-    StatusPanel->setText(hint);
+    // A passing hint must not wipe out the mark of an incomplete report for good.
+    if (hint.isEmpty() && frPreview->IsIncomplete())
+        StatusPanel->setText(MainTexts()("IncompleteStatus"));
+    else
+        StatusPanel->setText(hint);
 }
 
 bool TMainForm::event(QEvent* event) {

@@ -32,6 +32,7 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QToolBar;
 class QToolButton;
 class TReportForm;
@@ -145,6 +146,10 @@ public:
     void MiniatureExecute();
     // The preview's page-change event: navigation enabling and the page box.
     void frPreviewPageChanged(int PageNo);
+    // Title, status and the commands that hand the pages on follow what the preview shows: an
+    // incomplete report is marked as such, and nothing is offered without pages.
+    void frPreviewReportShown();
+    static void AddMenuMnemonics(QMenuBar& bar);
     // The page box's accept event: true accepts NewText (possibly replaced by the page actually
     // shown), false rejects it and the box keeps its previous text.
     bool PageEAcceptText(QString& NewText);

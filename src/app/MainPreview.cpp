@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ void TMainForm::BindPreviewCommands() {
     connect(EmailB, &QAction::triggered, this, [this] { frPreview->Export(FMailFilter); });
     connect(frPreview, &reportengine::TfrxPreview::pageChanged, this,
             &TMainForm::frPreviewPageChanged);
+    connect(frPreview, &reportengine::TfrxPreview::reportShown, this,
+            &TMainForm::frPreviewReportShown);
     connect(PageE, &QLineEdit::returnPressed, this, &TMainForm::AcceptPageBox);
     connect(ZoomCB, &QComboBox::activated, this, [this](int index) {
         const QString text = ZoomCB->itemText(index);
@@ -103,12 +106,24 @@ void TMainForm::MiniatureExecute() {
 
 void TMainForm::frPreviewPageChanged(int PageNo) {
     const int count = frPreview->PageCount();
-    FirstPage->setEnabled(PageNo != 1);
-    PrevPage->setEnabled(PageNo != 1);
-    LastPage->setEnabled(PageNo != count);
-    NextPage->setEnabled(PageNo != count);
-    FPageEText = QString::number(PageNo);
+    FirstPage->setEnabled(count > 0 && PageNo != 1);
+    PrevPage->setEnabled(count > 0 && PageNo != 1);
+    LastPage->setEnabled(count > 0 && PageNo != count);
+    NextPage->setEnabled(count > 0 && PageNo != count);
+    for (QAction* handOn : {SavePreview, PrintPreview, FindPreview, PdfB, EmailB})
+        handOn->setEnabled(count > 0);
+    ExportPopup->setEnabled(count > 0);
+    FPageEText = count > 0 ? QString::number(PageNo) : QString();
     PageE->setText(FPageEText);
+}
+
+void TMainForm::frPreviewReportShown() {
+    const bool incomplete = frPreview->IsIncomplete();
+    setWindowTitle(incomplete ? MainTexts()("Caption") + QStringLiteral(" (") +
+                                    MainTexts()("Incomplete") + u')'
+                              : MainTexts()("Caption"));
+    StatusPanel->setText(incomplete ? MainTexts()("IncompleteStatus") : QString());
+    frPreviewPageChanged(frPreview->PageNo());
 }
 
 bool TMainForm::PageEAcceptText(QString& NewText) {
@@ -216,6 +231,8 @@ void TMainForm::SetQuickEmail(reportengine::TfrxCustomExportFilter* filter, bool
 
 void TMainForm::SetReportHost(reporthost::TFrComponents* host) {
     FReportHost = host;
+    if (host)
+        host->OnReconnect = [this] { KTSClick(); };
     PrepareReportHostHook = [this] {
         if (FReportHost)
             FReportHost->PrepareReportHost(*this);

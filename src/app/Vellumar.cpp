@@ -2,6 +2,9 @@
 // loop. The process ends when the loop ends (or at once, when the control shell is missing).
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <memory>
 
 #include "app/DialogAboutUnit.h"
@@ -24,7 +27,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<TZarinLang> zarinLang(CreateZarinLang());
 
     auto languages = std::make_unique<TLanguages>();
-    app.setApplicationDisplayName(MainTexts()("Caption"));
+    // Qt's own dialogs (file, print, page set-up, colour, font) speak the operator's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     app.setWindowIcon(QIcon(":/icons/mainicon.svg"));
 
     auto splash = std::make_unique<TDialogAbout>();

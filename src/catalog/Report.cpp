@@ -3,10 +3,13 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "catalog/CatalogTree.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/LangDispatcher.h"
@@ -57,6 +61,21 @@ const platform::StringTable& texts() {
                            {"ErrNoCatalog", "Каталог отчетов не загружен"},
                            {"ErrNoFolder", "В каталоге нет папки "},
                            {"ErrNoTemplate", "Файл отчета %1 не найден !"},
+                           {"NewFolderName", "<Новая папка>"},
+                           {"NewReportName", "Новый шаблон отчета"},
+                           {"AskDeleteFolder", "Папка  "},
+                           {"AskDeleteFolderEnd", " содержит шаблоны отчетов. Удалить?"},
+                           {"AskDeleteReport", "Удалить шаблон отчета "},
+                           {"AskMoveReport", "Перенести шаблон отчета "},
+                           {"AskMoveReportTo", " в папку "},
+                           {"AskMoveReportEnd", " ?"},
+                           {"ErrBadName",
+                            "Имя \"%1\" не годится для шаблона отчета или папки: "
+                            "оно пустое или содержит символ / или \\"},
+                           {"ErrNameTaken", "Шаблон отчета с именем \"%1\" уже есть"},
+                           {"ErrRenameFile", "Не удалось переименовать файл отчета %1 в %2: %3"},
+                           {"ErrDeleteFile", "Не удалось удалить файл отчета %1: %2"},
+                           {"ErrNoReportEntry", "В каталоге нет шаблона отчета %1"},
                            {"PlugInFolder", "Новые шаблоны отчетов. Подключены "},
                        });
     return table;
@@ -80,8 +99,28 @@ int levelOf(QModelIndex index) {
 // moved to another level never shows a stale picture and no item data has to be rewritten.
 class TreeImageDelegate : public QStyledItemDelegate {
 public:
-    TreeImageDelegate(const TReportForm* form, QObject* parent)
+    TreeImageDelegate(TReportForm* form, QObject* parent)
         : QStyledItemDelegate(parent), FForm(form) {}
+
+    // The catalog decides what the end of an edit means; the caption changes only when it
+    // stored the change, so a refused rename never shows a name no file has.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        FForm->twReportsEditing(FForm->twReports->itemFromIndex(index));
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        const QString text = editor->property("text").toString();
+        const QPersistentModelIndex target(index);
+        // After the editor has gone: the handler may ask questions and rebuild the tree.
+        QTimer::singleShot(0, FForm, [form = FForm, target, text] {
+            if (target.isValid())
+                platform::guardAction(form, [&] {
+                    form->twReportsEdited(form->twReports->itemFromIndex(target), text);
+                });
+        });
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -92,8 +131,22 @@ protected:
             option->features |= QStyleOptionViewItem::HasDecoration;
     }
 
+    // A caption cut off at the tree's edge shows whole in its tooltip (a plug-in folder's date is
+    // at the end of a long caption).
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString whole = FForm->ClippedCaption(index);
+            if (!whole.isEmpty()) {
+                QToolTip::showText(event->globalPos(), whole, view, option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
 private:
-    const TReportForm* FForm;
+    TReportForm* FForm;
 };
 
 // How an action's enabled state follows the level of the selected node.
@@ -109,7 +162,7 @@ TReportForm::TReportForm(QWidget* owner) : QWidget(owner) {
     setObjectName("ReportForm");
     setProperty("helpContext", kHelpContext);
 
-    twReports = new QTreeWidget(this);
+    twReports = new TCatalogTree(*this, this);
     twReports->setObjectName("twReports");
     twReports->setColumnCount(1);
     twReports->setHeaderHidden(true);
@@ -122,7 +175,13 @@ TReportForm::TReportForm(QWidget* owner) : QWidget(owner) {
     twReports->setEditTriggers(QAbstractItemView::NoEditTriggers);
     twReports->setDragDropMode(QAbstractItemView::NoDragDrop);
     twReports->setIconSize(QSize(16, 16));
-    twReports->setItemDelegate(new TreeImageDelegate(this, twReports));
+    auto* delegate = new TreeImageDelegate(this, twReports);
+    twReports->setItemDelegate(delegate);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::RevertModelCache)
+                    twReportsEditCancelled();
+            });
     twReports->setContextMenuPolicy(Qt::CustomContextMenu);
 
     auto* layout = new QVBoxLayout(this);
@@ -138,6 +197,18 @@ TReportForm::TReportForm(QWidget* owner) : QWidget(owner) {
     CreateActions();
     CreatePopupMenu();
     ConnectRunActions();
+    // Each edit command is a user action: an error it raises stops at its boundary.
+    const std::pair<QAction*, void (TReportForm::*)()> editCommands[] = {
+        {NewFolder, &TReportForm::NewFolderExecute},
+        {NewReport, &TReportForm::NewReportExecute},
+        {RenameFolder, &TReportForm::RenameFolderExecute},
+        {DeleteFolder, &TReportForm::DeleteFolderExecute},
+        {DeleteReport, &TReportForm::DeleteFolderExecute},
+    };
+    for (const auto& [action, handler] : editCommands)
+        connect(action, &QAction::triggered, this, [this, handler] {
+            platform::guardAction(this, [this, handler] { (this->*handler)(); });
+        });
     ConnectPlugInStep();
 
     connect(twReports, &QTreeWidget::currentItemChanged, this,
@@ -155,6 +226,32 @@ TReportForm::TReportForm(QWidget* owner) : QWidget(owner) {
     connect(twReports, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenuTree->popup(twReports->viewport()->mapToGlobal(pos));
     });
+    twReports->installEventFilter(this);
+}
+
+QString TReportForm::ClippedCaption(const QModelIndex& index) const {
+    const QRect shown = twReports->visualRect(index);
+    if (!shown.isValid())
+        return {};
+    QStyleOptionViewItem option;
+    option.initFrom(twReports);
+    option.rect = shown;
+    const QSize needed = twReports->itemDelegate()->sizeHint(option, index);
+    const bool clipped = shown.left() + needed.width() > twReports->viewport()->width();
+    return clipped ? index.data().toString() : QString();
+}
+
+bool TReportForm::eventFilter(QObject* watched, QEvent* event) {
+    // While a caption is edited the keys go to the editor, not to the tree.
+    if (watched == twReports && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTreeWidgetItem* node = twReports->currentItem();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && node && NodeLevel(node) == 2) {
+            twReportsDblClick(node);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TReportForm::~TReportForm() = default;

@@ -21,10 +21,12 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QModelIndex>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "platform/XmlDocument.h"
 
@@ -144,6 +146,35 @@ public:
     // an empty history and no message.
     void ReadHistory();
 
+    // --- catalog editing (CatalogEdit.cpp) ---
+    // Label editing: an edit the operator starts is a rename; its end does what FEditMode says
+    // (add report, delete, rename) and resets it. A cancelled edit only resets it.
+    void twReportsEditing(QTreeWidgetItem* node);
+    void twReportsEdited(QTreeWidgetItem* node, const QString& text);
+    void twReportsEditCancelled();
+    // The commands. New folder and new report end in a label edit that names them; a new report
+    // is first written empty and opened in the designer; edit opens the selected report's
+    // template in the designer.
+    void NewFolderExecute();
+    void NewReportExecute();
+    void EditReportExecute();
+    void RenameFolderExecute();
+    void DeleteFolderExecute();
+    // "Новый шаблон отчета", then with "_1", "_2" ... until no template file has the name.
+    QString NewReportName() const;
+    // Files first for a rename (a refused file rename stores nothing), entries first for a
+    // delete (the catalog never names a deleted file). Each refusal is said in a box.
+    void RenameCatalogItem(QTreeWidgetItem* node, const QString& name);
+    void DeleteCatalogItem(QTreeWidgetItem* node);
+    bool RenameTemplateFile(const QString& oldName, const QString& newName);
+    bool DeleteTemplateFile(const QString& name);
+    // A report's entry, looked up in its own folder first (two folders may list one name).
+    platform::XmlElement FindPatternElementIn(const QString& folder, const QString& name) const;
+    // Dragging a report to another folder: what may start, where it may land, and the move.
+    bool twReportsStartDrag();
+    bool twReportsDragOver(QTreeWidgetItem* target);
+    void twReportsDragDrop(QTreeWidgetItem* target);
+
     // --- template plug-in (ReportPlugIn.cpp) ---
     // FCatalogNames := the captions of every report node, in tree order.
     void CollectCatalogNames();
@@ -159,6 +190,9 @@ public:
     // Scratch list of the report names in the tree (the plug-in step).
     QStringList FCatalogNames;
 
+    // The whole caption of the node at index when the tree cuts it off; empty when it fits.
+    QString ClippedCaption(const QModelIndex& index) const;
+
 signals:
     void loadHistoryRequested();    // end of LoadCatalog and AddToHistory: load the history
     void plugInStepRequested();     // then: add template files not yet in the catalog
@@ -167,6 +201,10 @@ signals:
     void showTreeToggleRequested();
     void reportToolsToggleRequested();
     void reportToolsEditToggleRequested();
+
+protected:
+    // Enter on a report runs it, as a double click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
@@ -177,6 +215,15 @@ private:
     void ConnectPlugInStep();  // ReportPlugIn.cpp
     // Loads name's template into the host's report and shows it, then asks for the zoom box.
     void ShowTemplate(const QString& name);
+    // The host's report loaded with path; a file the reader refuses is shown (by the host itself
+    // when it has a window) and false returned.
+    bool LoadIntoHost(const QString& path);
+    void DesignLoadedReport();
+    // Applies change to the catalog document and saves it; when saving fails the document is put
+    // back as it was (the file was not touched) and false returned.
+    bool ChangeCatalog(const std::function<void()>& change);
+    // The folder a drop onto target means: the folder itself, a report's folder, else none.
+    static QTreeWidgetItem* DropFolder(QTreeWidgetItem* target);
 
     QString FAppDir;
     platform::XmlDocument FCatalog;

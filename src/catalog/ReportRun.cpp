@@ -21,20 +21,18 @@ QTreeWidgetItem* selectedReport(const TReportForm& form) {
     return node && TReportForm::NodeLevel(node) == 2 ? node : nullptr;
 }
 
-// The host's report loaded with path. A file the reader refuses is the engine's error: shown (by
-// the host itself when it has a window), and nothing more happens.
-bool loadIntoHost(QWidget* parent, const QString& path) {
+}  // namespace
+
+bool TReportForm::LoadIntoHost(const QString& path) {
     reporthost::TFrComponents* host = reporthost::FrComponents;
     if (!host)
         return false;
     if (host->LoadTemplate(path))
         return true;
     if (!host->Window() && !host->LastError().isEmpty())
-        platform::showError(parent, host->LastError());
+        platform::showError(this, host->LastError());
     return false;
 }
-
-}  // namespace
 
 const QString TReportForm::kHistoryKey =
     QStringLiteral("\\Software\\TAMUR\\ZARIN_PRO\\Vellumar\\History\\");
@@ -73,7 +71,7 @@ void TReportForm::PrintReportExecute() {
     QTreeWidgetItem* node = selectedReport(*this);
     if (!node || !TemplateExists(node->text(0)))
         return;
-    if (loadIntoHost(this, TemplatePath(node->text(0))))
+    if (LoadIntoHost(TemplatePath(node->text(0))))
         reporthost::FrComponents->PrintReport();
 }
 
@@ -88,7 +86,7 @@ void TReportForm::PreviewReportExecuteHistory(const QString& caption) {
 }
 
 void TReportForm::ShowTemplate(const QString& name) {
-    if (!loadIntoHost(this, TemplatePath(name)))
+    if (!LoadIntoHost(TemplatePath(name)))
         return;
     reporthost::FrComponents->ShowReport();
     emit zoomBoxUpdateRequested();

@@ -9,6 +9,14 @@ namespace dataclient {
 
 using namespace platform;
 
+QString NotConnectedText() {
+    return QStringLiteral("Нет соединения с сервером данных, запрос не выполнен");
+}
+
+QString LinkLostText() {
+    return QStringLiteral("Связь с сервером данных прервана, ответ на запрос не получен");
+}
+
 TDataSet* TZTableDataLink::DetailDataSet() const {
     return &FTable;
 }
@@ -121,8 +129,10 @@ void TZTable::TableReplyArrived(PacketPtr packet) {
 
 bool TZTable::InnerSQLProcess(int32_t kind) {
     TZDBCommand* command = FZDBCommand;
-    if (!command || !command->ZClient() || !command->ZClient()->Active())
-        return false;
+    if (!command)
+        return false;  // a table given no database has nothing to ask
+    if (!command->ZClient() || !command->ZClient()->Active())
+        throw EDatabaseError(NotConnectedText());
     if (DataSource())
         BindMasterParams();
     const QByteArray request = BuildQueryRequest(FSQL, FParams);
@@ -137,10 +147,8 @@ bool TZTable::InnerSQLProcess(int32_t kind) {
     }
     command->SetTable(this);
     try {
-        if (!command->PostRequest(kind, request)) {
-            command->SetTable(nullptr);
-            return false;
-        }
+        if (!command->PostRequest(kind, request))
+            throw EDatabaseError(NotConnectedText());
         const bool opened = readResult(*command);
         command->SetTable(nullptr);
         if (!opened)
@@ -161,7 +169,7 @@ bool TZTable::readResult(TZDBCommand& command) {
             std::lock_guard guard(FTableLock);
             packet = PickReply(FReplies, headerSeen);
             if (!packet && FEnded)
-                return false;  // the session lost its connection or gave up
+                throw EDatabaseError(LinkLostText());
             if (packet)
                 command.FWaiting = false;
             else

@@ -2,7 +2,10 @@
 // sends it through a TZDBCommand as one query request and decodes the streamed answer (header,
 // then row packets in Sequence order) straight into its own record store. A table is either
 // closed or open with a complete result: opening returns with the result complete, with the
-// table closed (no result set, no session, connection lost), or by an exception.
+// table closed (no result set, or no database component at all), or by an exception. A query
+// that could not be sent (the database is not connected) or whose answer was cut off (the link
+// was lost) raises: a closed table would read as a result without rows, and a report would print
+// it as the truth.
 //
 // Thread contract: created, configured, opened and destroyed on the main thread. Replies reach
 // TableReplyArrived on a link thread under the session lock; the only state it touches is
@@ -24,6 +27,10 @@
 #include <vector>
 
 namespace dataclient {
+
+// What a query that could not run says, in the operator's language.
+QString NotConnectedText();  // never sent: the database is not connected
+QString LinkLostText();      // sent, but the link went down before the whole answer came
 
 class TZTable;
 
@@ -92,7 +99,7 @@ private:
     // name, and stay unbound so that the next record's value is taken next time.
     void BindMasterParams();
     // Waits for, picks and handles replies until the result is complete (true), there is no
-    // result set or the session gave up (false), or an exception.
+    // result set (false), or an exception (also when the session lost its link).
     bool readResult(TZDBCommand& command);
     // Leaves the table closed and empty after an abandoned or failed query.
     void discardResult();

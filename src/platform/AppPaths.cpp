@@ -48,6 +48,16 @@ QString runtimeDir() {
     return dir;
 }
 
+QString runtimeDirProblem() {
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || QDir::isAbsolutePath(dir))
+        return {};
+    return QStringLiteral(
+               "Переменная окружения XDG_RUNTIME_DIR задает относительный путь \"%1\"; "
+               "папка служебных файлов сеанса должна быть задана абсолютным путем.")
+        .arg(dir);
+}
+
 QString resolvePathIgnoringCase(const QString& folder, const QString& relativePath) {
     const QString direct = join(folder, relativePath);
     if (QFileInfo::exists(direct))

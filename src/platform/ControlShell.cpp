@@ -82,6 +82,8 @@ QString ControlShellLocator::socketPath(const QString& windowClass) {
 
 bool ControlShellLocator::findWindow(const QString& windowClass, const QString& title,
                                      int timeoutMs) {
+    if (!runtimeDirProblem().isEmpty())
+        return false;
     const auto answer = exchange(windowClass, QByteArrayLiteral("HELLO\n"), timeoutMs);
     return answer && QString::fromUtf8(*answer) == title;
 }

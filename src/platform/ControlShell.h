@@ -17,7 +17,9 @@ public:
     // Socket path of a window class: runtimeDir() + "/" + windowClass.
     static QString socketPath(const QString& windowClass);
 
-    // True when a shell of that class answers with exactly that title.
+    // True when a shell of that class answers with exactly that title. Never looks when
+    // runtimeDirProblem() is not empty: a relative socket folder points somewhere else for every
+    // process, so an answer from there would not be from the shell the suite started.
     static bool findWindow(const QString& windowClass, const QString& title, int timeoutMs = 1000);
 
     // Posts the message; true when the shell acknowledged it.

@@ -112,6 +112,11 @@ void TfrxProfileControl::Pick(int index) {
     DoEvent(OnClickLoad);
 }
 
+void TfrxProfileControl::Highlight(int index) {
+    EnsureLoaded();
+    FItemIndex = index >= 0 && index < FProfiles.size() ? index : -1;
+}
+
 bool TfrxProfileControl::SelectProfile(const QString& name) {
     EnsureLoaded();
     qsizetype index = FProfiles.indexOf(name);

@@ -55,6 +55,9 @@ public:
     void DeleteSelected();
     // The operator picked entry index (-1: none): OnClickLoad runs.
     void Pick(int index);
+    // The operator moved to entry index without picking it (arrow keys, focus): it becomes the
+    // selected one for Save and Delete, and nothing loads.
+    void Highlight(int index);
     // Picks the profile of that name (exact spelling first, then ignoring letter case as the
     // registry does) as the operator would; false when the list has none.
     bool SelectProfile(const QString& name);

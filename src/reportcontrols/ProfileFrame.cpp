@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,7 +75,15 @@ TProfileFrame::TProfileFrame(TfrxProfileControl& control, QWidget* parent)
     connect(Save, &QAction::triggered, this, &TProfileFrame::SaveClick);
     connect(New, &QAction::triggered, this, &TProfileFrame::NewClick);
     connect(Delete, &QAction::triggered, this, &TProfileFrame::DeleteClick);
-    connect(lbProfile, &QListWidget::currentRowChanged, this, &TProfileFrame::ProfileClick);
+    // Moving through the list (arrow keys, or the focus arriving by Tab) only selects; a click,
+    // Enter or a double click loads, so that answers typed before are never replaced unasked.
+    connect(lbProfile, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!FSyncing)
+            FControl.Highlight(row);
+    });
+    connect(lbProfile, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ProfileClick(lbProfile->row(item)); });
+    lbProfile->installEventFilter(this);
     Sync();
 }
 
@@ -91,6 +100,19 @@ void TProfileFrame::Sync() {
     if (lbProfile->currentRow() != FControl.ItemIndex())
         lbProfile->setCurrentRow(FControl.ItemIndex());
     FSyncing = false;
+}
+
+bool TProfileFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on an entry loads it and goes no further: the dialog's default button must not take
+    // it as the answer to the whole dialog.
+    if (watched == lbProfile && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && lbProfile->currentRow() >= 0) {
+            ProfileClick(lbProfile->currentRow());
+            return true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void TProfileFrame::ProfileClick(int row) {

@@ -55,6 +55,9 @@ public:
     QAction* Delete;
     QListWidget* lbProfile;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ProfileClick(int row);
 

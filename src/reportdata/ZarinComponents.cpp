@@ -137,8 +137,11 @@ void TfrxZarinQuery::SetActive(bool value) {
         FQuery->Close();
         return;
     }
-    if (!FDatabase || !FDatabase->Connected() || FQuery->Active())
+    if (FQuery->Active())
         return;
+    // Opening nothing would let the report print an empty list as if the database had no rows.
+    if (!FDatabase || !FDatabase->Connected())
+        throw platform::EDatabaseError(dataclient::NotConnectedText());
     const QStringList text = FQuery->SQL();
     const TParams params = FQuery->Params();
     auto putBack = [&] {

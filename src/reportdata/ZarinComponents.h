@@ -76,10 +76,10 @@ public:
     TZarinQueryTable* Query() const { return FQuery.get(); }
 
     bool Active() const { return FQuery->Active(); }
-    // true: nothing without a connected database; otherwise opens the inner table, through the
-    // linked-server wrapper when the database names both a server and a database; the text and
-    // the parameter values are put back afterwards, also when the open fails (and the failure
-    // then propagates). false: closes.
+    // true: raises EDatabaseError without a connected database; otherwise opens the inner
+    // table, through the linked-server wrapper when the database names both a server and a
+    // database; the text and the parameter values are put back afterwards, also when the open fails
+    // (and the failure then propagates). false: closes.
     void SetActive(bool value);
     QString Filter() const { return FQuery->Filter(); }
     void SetFilter(const QString& text) { FQuery->SetFilter(text); }

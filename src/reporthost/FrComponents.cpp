@@ -1,6 +1,8 @@
 #include "reporthost/FrComponents.h"
 
+#include "dataclient/UZTable.h"
 #include "platform/Exception.h"
+#include "platform/LangDispatcher.h"
 #include "platform/MessageBox.h"
 #include "reportdata/ZarinComponents.h"
 #include "reportengine/dialogs/DialogRunners.h"
@@ -23,6 +25,15 @@ using namespace reportengine;
 TFrComponents* FrComponents = nullptr;
 
 namespace {
+
+const platform::StringTable& HostTexts() {
+    static const platform::StringTable table(
+        "TFrComponents", {{"ReportFailed", "Ошибка формирования отчета \"%1\""},
+                          {"NoDesigner", "Конструктор отчетов недоступен"},
+                          {"NewTemplateFailed", "Не удалось создать шаблон отчета %1: %2"},
+                          {"AskReconnect", "Переподключится к серверу данных?"}});
+    return table;
+}
 
 // The engine's settings key: preview, page set-up, export and e-mail settings live under it.
 const QString kSettingsKey = QStringLiteral("\\Software\\Tamur\\ZarinPro\\Vellumar\\Fast Reports");
@@ -234,9 +245,28 @@ bool TFrComponents::Prepare() {
     if (!ok) {
         FLastError = frReport1->ErrorText;
         if (preview && !FLastError.isEmpty())
-            platform::showError(preview->window(), FLastError);
+            ShowFailure(preview->window());
     }
     return ok;
+}
+
+QString TFrComponents::FailureMessage(const QString& reason) const {
+    return HostTexts()("ReportFailed").arg(TemplateBaseName()) + u'\n' + reason;
+}
+
+void TFrComponents::ShowFailure(QWidget* parent) const {
+    const QString message = FailureMessage(FLastError);
+    const bool linkLost = FLastError.contains(dataclient::NotConnectedText()) ||
+                          FLastError.contains(dataclient::LinkLostText());
+    if (!linkLost || !OnReconnect) {
+        platform::showError(parent, message);
+        return;
+    }
+    const platform::MsgResult answer = platform::showMessage(
+        parent, {QString(), message + QStringLiteral("\n\n") + HostTexts()("AskReconnect"),
+                 platform::MsgType::Error, platform::MsgButtons::YesNo, platform::MsgResult::Yes});
+    if (answer == platform::MsgResult::Yes)
+        OnReconnect();
 }
 
 bool TFrComponents::ShowReport() {
@@ -266,6 +296,38 @@ bool TFrComponents::ExportReport(TfrxCustomExportFilter& filter, const QString& 
         return false;
     }
     return true;
+}
+
+bool TFrComponents::NewTemplate(const QString& fileName, const QString& path) {
+    FLastError.clear();
+    frReport1->Clear();
+    ConfigureReport(*frReport1);
+    auto* page = new TfrxReportPage(frReport1);
+    page->setObjectName(QStringLiteral("Page1"));
+    page->SetOrientation(poPortrait);
+    page->PaperSize = 9;  // A4
+    page->SetPaperWidth(210);
+    page->SetPaperHeight(297);
+    page->LeftMargin = page->RightMargin = page->TopMargin = page->BottomMargin = 10;
+    page->Font.Name = QStringLiteral("Arial");
+    page->Font.Height = -13;  // 10 pt
+    frReport1->FileName = fileName;
+    try {
+        frReport1->SaveToFile(path);
+    } catch (const platform::Exception& e) {
+        FLastError = HostTexts()("NewTemplateFailed").arg(path, e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TFrComponents::DesignReport() {
+    FLastError.clear();
+    if (!DesignerHook) {
+        FLastError = HostTexts()("NoDesigner");
+        return false;
+    }
+    return DesignerHook(*frReport1);
 }
 
 QString TFrComponents::TemplateBaseName() const {

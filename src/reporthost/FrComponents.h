@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,8 +92,9 @@ public:
     // with the reader's message in LastError when the file cannot be read.
     bool LoadTemplate(const QString& path);
     // Prepares frReport1 (dropping earlier pages; its dialog runs) and shows it in the bound
-    // preview; without a window it only prepares. False when cancelled or failed; a failure's
-    // text is shown in an error box when a window is bound, otherwise left in LastError.
+    // preview; without a window it only prepares. False when cancelled or failed; the failure's
+    // reason is left in LastError and, when a window is bound, shown under a heading naming the
+    // report (FailureMessage), with the offer to reconnect when the data server was lost.
     bool ShowReport();
     // Prepares frReport1, then prints the prepared pages through the preview's print command.
     bool PrintReport();
@@ -108,6 +110,23 @@ public:
     QString TemplateProfilesKey() const;
     const QString& LastError() const { return FLastError; }
 
+    // --- templates made and changed from the catalog
+    // Clears frReport1 to one empty page with the settings for new reports (A4 portrait, margins
+    // 10 mm, Arial 10), names it fileName (as the designer shows it) and writes it to path. False
+    // with LastError when the file cannot be written; no file is then left behind.
+    bool NewTemplate(const QString& fileName, const QString& path);
+    // Opens the report designer modally on frReport1, where the operator saves to the template's
+    // own file. False with LastError when no designer is available.
+    bool DesignReport();
+    // The designer itself; the program sets it once the designer is built in (tests replace it).
+    std::function<bool(reportengine::TfrxReport&)> DesignerHook;
+    // "Ошибка формирования отчета "<template name>"", then the reason as it came (a server's text
+    // stays as the server sent it).
+    QString FailureMessage(const QString& reason) const;
+    // Asked to reconnect to the data server after a report failed for the lost link (the main
+    // window's "Переподключится"); unset, no offer is made.
+    std::function<void()> OnReconnect;
+
     // The dialog runner of frReport1 and frReport2 (modal on the window when bound, otherwise
     // whatever the runner set; none means every dialog counts as confirmed).
     void SetDialogRunner(std::shared_ptr<reportengine::TfrxDialogRunner> runner);
@@ -117,6 +136,7 @@ private:
     void ConfigureReport(reportengine::TfrxReport& report);
     void ResetToBlankReport();
     bool Prepare();
+    void ShowFailure(QWidget* parent) const;
 
     std::vector<std::unique_ptr<reportengine::TfrxCustomExportFilter>> FExportFilters;
     TReportHostWindow* FWindow = nullptr;

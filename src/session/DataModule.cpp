@@ -1,6 +1,7 @@
 #include "session/DataModule.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSysInfo>
@@ -30,12 +31,15 @@ const QStringList kSignInSQL = {
 };
 
 const platform::StringTable& DataDBTexts() {
-    static const platform::StringTable table("TDataDB", {
-                                                            {"IDS_0", "Регистрация (KTS:"},
-                                                            {"IDS_1", "Файл "},
-                                                            {"IDS_2", " не найден !"},
-                                                            {"NoSuchCode", "Код доступа не найден среди действующих"},
-                                                        });
+    static const platform::StringTable table(
+        "TDataDB", {
+                       {"IDS_0", "Регистрация (KTS:"},
+                       {"IDS_1", "Файл "},
+                       {"IDS_2", " не найден !"},
+                       {"NoSuchCode", "Код доступа не найден среди действующих"},
+                       {"AppFolder", "Папка программы: "},
+                       {"AddressKept", "В zarin.ini оставлен прежний адрес сервера: "},
+                   });
     return table;
 }
 
@@ -107,7 +111,10 @@ void TDataDB::DataConnect() {
         platform::requestTermination();
         return;
     }
+    AskPassCode();
+}
 
+void TDataDB::AskPassCode() {
     auto dialog = std::make_unique<TPasswordDlg>(DialogOwner);
     dialog->setWindowTitle(DataDBTexts()("IDS_0") + DefaultDB->Host() + ")");
     bool signedIn = false;
@@ -153,9 +160,15 @@ QString TDataDB::ConnectFromSettings() {
     const QString settings = SettingsFileName();
     if (!QFileInfo(settings).isFile()) {
         const auto& t = DataDBTexts();
-        return t("IDS_1") + "\\zarin.ini" + t("IDS_2");
+        // The folder is named: the operator or an administrator has to know where to put it.
+        return t("IDS_1") + "\\zarin.ini" + t("IDS_2") + u'\n' + t("AppFolder") +
+               QDir::toNativeSeparators(platform::appDir());
     }
-    DefaultDB->SetHost(platform::IniFile(settings).ReadString(kSection, kAddrKey, kDefaultHost));
+    return ConnectTo(platform::IniFile(settings).ReadString(kSection, kAddrKey, kDefaultHost));
+}
+
+QString TDataDB::ConnectTo(const QString& host) {
+    DefaultDB->SetHost(host);
     if (const std::optional<QString> name = ComputerName ? ComputerName() : std::nullopt)
         if (const std::optional<QString> client = ClientNameFor(*name))
             DefaultDB->SetClientName(*client);
@@ -212,8 +225,16 @@ void TDataDB::StoreServerAddress() {
     const QString settings = SettingsFileName();
     if (!QFileInfo(settings).isFile())
         return;
+    // The new address is stored only once it has connected: a mistyped one must not lock the
+    // operator out of every later start.
+    const QString kept = platform::IniFile(settings).ReadString(kSection, kAddrKey, kDefaultHost);
+    if (const QString error = ConnectTo(DefaultDB->Host()); !error.isEmpty()) {
+        platform::showError(DialogOwner, error + u'\n' + DataDBTexts()("AddressKept") + kept);
+        platform::requestTermination();
+        return;
+    }
     platform::IniFile(settings).WriteString(kSection, kAddrKey, DefaultDB->Host());
-    DataConnect();
+    AskPassCode();
 }
 
 }  // namespace session

@@ -55,7 +55,9 @@ public:
     // the one pass code given. False with the reason in error (the settings file, the connection,
     // the sign-in query, or a code that matches no valid stored one). The code is wiped after.
     bool SignIn(QString passCode, QString* error);
-    // Writes DefaultDB's host to "zarin.ini" and reconnects; does nothing without the file.
+    // Reconnects to DefaultDB's host and, once connected, writes it to "zarin.ini" and asks for
+    // the pass code; a failed connection leaves the file as it was (and ends the program, as a
+    // failed start does). Does nothing without the file.
     void StoreServerAddress();
     bool ConfirmClose() const { return true; }
     // Disconnects the database if it is connected; a failure to say goodbye is ignored, since the
@@ -77,6 +79,10 @@ public:
 
 private:
     QString ConnectFromSettings();
+    // Connects to host as the workstation; the text of what failed, empty when connected.
+    QString ConnectTo(const QString& host);
+    // The pass-code dialog until a code matches, Cancel (termination) or a failed query.
+    void AskPassCode();
     // One pass of the sign-in query against the typed code: true when a row matched.
     bool TrySignIn(const QString& typed);
 };

@@ -27,10 +27,14 @@ TEST_F(AppTest, BuiltInLayout) {
     EXPECT_TRUE(form->ItemToolsPreview->isChecked());
     EXPECT_EQ(form->SelectedTreeNode->text(), "0");
     EXPECT_EQ(form->ReportForm->selectedNode(), form->ReportForm->nodeAtAbsoluteIndex(0));
-    QStringList menus;
-    for (QAction* a : form->menuBar()->actions())
-        menus << a->text();
+    // Each menu opens with Alt and a letter of its own; the captions read as before.
+    QStringList menus, mnemonics;
+    for (QAction* a : form->menuBar()->actions()) {
+        menus << QString(a->text()).remove(u'&');
+        mnemonics << a->text().mid(a->text().indexOf(u'&') + 1, 1).toLower();
+    }
     EXPECT_EQ(menus, (QStringList{"Файл", "Редактирование", "Вид", "Язык", "Справка"}));
+    EXPECT_EQ(mnemonics, (QStringList{"ф", "р", "в", "я", "с"}));
     for (int k = 0; k < 7; ++k) {
         EXPECT_EQ(form->HistoryItems[k]->objectName(), QStringLiteral("H%1").arg(k + 1));
         EXPECT_FALSE(form->HistoryItems[k]->isVisible());

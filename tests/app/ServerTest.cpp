@@ -2,6 +2,7 @@
 // sets the rights, "Переподключится" is offered only while disconnected, and the server dialog's
 // outcomes (cancel, unchanged host, empty box, exact comparison, no settings file). The computer
 // browser's list and its effect on the dialog. Dialogs are answered by the test.
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -165,7 +166,9 @@ TEST_F(ServerTest, WithoutSettingsFileTheNewHostStaysInMemoryDisconnected) {
     // The reconnection then misses the file and ends the program.
     ASSERT_TRUE(reconnectOffered());
     form->KTS->trigger();
-    EXPECT_EQ(messages, QStringList{"Файл \\zarin.ini не найден !"});
+    // The missing file is named with the folder the program looked in.
+    EXPECT_EQ(messages, QStringList{"Файл \\zarin.ini не найден !\nПапка программы: " +
+                                    QDir::toNativeSeparators(sandbox.appDir())});
     EXPECT_EQ(terminations, 1);
 }
 

@@ -100,7 +100,7 @@ TEST_F(AppTest, LanguageFileTranslatesAndMissingTextsFallBackToBuiltIn) {
     QFile::copy(VELLUMAR_SOURCE_DIR "/resources/lang/Vellumar_lang.sib",
                 sandbox.appDir() + "lang/vellumar_LANG.sib");  // found whatever the letter case
     auto form = startProgram();
-    EXPECT_EQ(form->FileMenu->title(), "File");
+    EXPECT_EQ(form->FileMenu->title(), "&File");
     EXPECT_EQ(MainTexts()("IDS_2"), "Зарин Про. Управляющая оболочка");  // not in the file
 }
 

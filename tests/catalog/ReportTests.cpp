@@ -244,6 +244,30 @@ TEST_F(CatalogTest, SelectionChangeRunsTheTable) {
     emit form->twReports->itemDoubleClicked(nodeByCaption(*form, "О"), 0);
     EXPECT_TRUE(preview.wait(1000));
     EXPECT_EQ(preview.count(), 1);
+
+    // Enter runs a report as a double click does; on a folder it runs nothing.
+    QTest::keyClick(form->twReports, Qt::Key_Return);
+    EXPECT_EQ(preview.count(), 2);
+    form->twReports->setCurrentItem(nodeByCaption(*form, "П"));
+    QTest::keyClick(form->twReports, Qt::Key_Return);
+    EXPECT_EQ(preview.count(), 2);
+}
+
+// A caption cut off at the tree's edge is offered whole as a tooltip; one that fits is not.
+TEST_F(CatalogTest, ClippedCaptionsShowWholeInTheirTooltip) {
+    const QString longName = "Отчеты модуля расширения от 01.12.2026 12:00:00 и еще длиннее";
+    writeCatalog(QStringLiteral(R"(<Catalog Name="К"><Groups Name="%1"><Pattern Name="О"/>)"
+                                R"(</Groups></Catalog>)")
+                     .arg(longName)
+                     .toUtf8());
+    auto form = loadedForm();
+    form->resize(160, 300);
+    form->show();
+    QCoreApplication::processEvents();
+    QTreeWidget& tree = *form->twReports;
+    tree.expandAll();
+    EXPECT_EQ(form->ClippedCaption(tree.indexFromItem(nodeByCaption(*form, longName))), longName);
+    EXPECT_EQ(form->ClippedCaption(tree.indexFromItem(nodeByCaption(*form, "К"))), QString());
 }
 
 // With rights, a click on the selected report starts a rename after the double-click interval.

@@ -410,22 +410,24 @@ TEST(TZTable, DatesAndTextReachTheWireAsTheCodecGivesThem) {
     EXPECT_EQ(i, dates.size());
 }
 
-TEST(TZTable, NoSessionSendsNothing) {
+// A table with no database has nothing to ask; one whose database is not connected, or whose
+// answer is cut off, must say so: a closed table reads as a result without rows.
+TEST(TZTable, NoDatabaseSendsNothingButNoConnectionRaises) {
     TZTable t;
     t.SetSQL({"SELECT 1"});
     EXPECT_EQ(openError(t), QString());
     EXPECT_FALSE(t.Active());
     TZarinDatabase db;  // not connected: its session is not active
     t.SetZDBCommand(db.DBCommand());
-    EXPECT_EQ(openError(t), QString());
+    EXPECT_EQ(openError(t), "Нет соединения с сервером данных, запрос не выполнен");
     EXPECT_FALSE(t.Active());
 }
 
-TEST(TZTable, ConnectionDroppedMidResultLeavesTheTableClosedAndEmpty) {
+TEST(TZTable, ConnectionDroppedMidResultRaisesAndLeavesTheTableClosedAndEmpty) {
     Fixture f({"--row-packet-size", "16", "--drop-after-rows", "2"});
     f.createSchema();
     auto t = f.table({kSelect});
-    EXPECT_EQ(openError(*t), QString());
+    EXPECT_EQ(openError(*t), "Связь с сервером данных прервана, ответ на запрос не получен");
     EXPECT_FALSE(t->Active());
     EXPECT_EQ(t->RecCount(), 0);
     EXPECT_EQ(t->Blocks().LiveCount(), 0u);

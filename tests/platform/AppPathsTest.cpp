@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "platform/AppPaths.h"
 #include "TestEnv.h"
+#include "platform/AppPaths.h"
 
 using testenv::Sandbox;
 using testenv::ScopedEnv;
@@ -28,6 +28,19 @@ TEST(AppPaths, RuntimeDirHasNoTrailingSlash) {
     }
     const ScopedEnv unset("XDG_RUNTIME_DIR", QString());
     EXPECT_EQ(platform::runtimeDir(), QDir::tempPath());
+    EXPECT_TRUE(platform::runtimeDirProblem().isEmpty());
+}
+
+// Each process resolves a relative folder against its own working folder, so the shell and the
+// program would not meet: it is named as the problem, and the locator does not look there.
+TEST(AppPaths, RelativeRuntimeDirIsAProblemThatNamesIt) {
+    {
+        const ScopedEnv run("XDG_RUNTIME_DIR", "/run/user/1000");
+        EXPECT_TRUE(platform::runtimeDirProblem().isEmpty());
+    }
+    const ScopedEnv relative("XDG_RUNTIME_DIR", "build/release/demo/run");
+    EXPECT_TRUE(platform::runtimeDirProblem().contains("\"build/release/demo/run\""));
+    EXPECT_TRUE(platform::runtimeDirProblem().contains("абсолютным"));
 }
 
 TEST(AppPaths, ResolvesEveryComponentIgnoringCase) {

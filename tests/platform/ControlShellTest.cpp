@@ -16,8 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/ControlShell.h"
 #include "TestEnv.h"
+#include "platform/ControlShell.h"
 
 using platform::ControlShellLocator;
 
@@ -71,6 +71,19 @@ TEST_F(ControlShellTest, ShellIsFoundByItsClassAndExactTitle) {
     EXPECT_FALSE(ControlShellLocator::findWindow(kClass, QStringLiteral("Зарин Про")));
     EXPECT_FALSE(ControlShellLocator::findWindow(kClass, kTitle + " "));
     EXPECT_FALSE(ControlShellLocator::findWindow(QStringLiteral("TfrmOtherShell"), kTitle));
+}
+
+// A relative runtime folder would put the socket somewhere else for every process: the shell
+// refuses to listen, saying why, and the locator does not look.
+TEST_F(ControlShellTest, RelativeRuntimeFolderIsRefusedOnBothSides) {
+    const testenv::ScopedEnv relative("XDG_RUNTIME_DIR", "run");
+    QProcess shell;
+    shell.setWorkingDirectory(FSandbox.path());
+    shell.start(shellBinary(), {});
+    ASSERT_TRUE(shell.waitForFinished(kGenerousMs));
+    EXPECT_NE(shell.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(shell.readAllStandardError()).contains("XDG_RUNTIME_DIR"));
+    EXPECT_FALSE(ControlShellLocator::findWindow(kClass, kTitle, kShortTimeoutMs));
 }
 
 TEST_F(ControlShellTest, ShellWithAnotherTitleIsNotFound) {

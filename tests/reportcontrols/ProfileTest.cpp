@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 using namespace controlstest;
 using platform::Registry;
@@ -189,11 +190,24 @@ TEST(ProfileFrame, NewSavesFromTheEventLoopAndPickLoads) {
     EXPECT_EQ(frame->lbProfile->currentItem()->text(), "Утро");
     EXPECT_EQ(HostRun::Stored("Смена"), QStringList({"День", "Утро"}));
 
+    // Moving to an entry (arrow keys, the focus arriving) loads nothing; Enter loads it and
+    // stays in the list instead of answering the dialog; so does a click.
+    form.show();
+    form.findChild<QLineEdit*>("Who")->setText("набрано");
+    frame->lbProfile->setFocus();
     frame->lbProfile->setCurrentRow(0);
+    EXPECT_EQ(Log(report), "save(Утро);");
+    EXPECT_EQ(form.findChild<QLineEdit*>("Who")->text(), "набрано");
+    QTest::keyClick(frame->lbProfile, Qt::Key_Return);
     EXPECT_EQ(Log(report), "save(Утро);load(День);");
     EXPECT_EQ(form.findChild<QLineEdit*>("Who")->text(), "из День");
+    EXPECT_EQ(form.result(), 0);
 
     frame->lbProfile->setCurrentRow(1);
+    EXPECT_EQ(Log(report), "save(Утро);load(День);");
+    const QRect second = frame->lbProfile->visualItemRect(frame->lbProfile->item(1));
+    QTest::mouseClick(frame->lbProfile->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(Log(report), "save(Утро);load(День);load(Утро);");
     frame->Delete->trigger();
     EXPECT_EQ(frame->lbProfile->currentRow(), 0);
     EXPECT_EQ(Log(report), "save(Утро);load(День);load(Утро);");

@@ -130,8 +130,9 @@ TEST(LinkedServerText, MarkersOnlyOutsideLiteralsAndTypesByDataType) {
                                     "@x = :x"}));
 }
 
-// Without a connected database the query opens nothing and says nothing; the server sees no query.
-TEST_F(Connected, NoConnectedDatabaseOpensNothingSilently) {
+// Without a connected database the query sends nothing and says why: an empty result would
+// print as a report of no rows.
+TEST_F(Connected, NoConnectedDatabaseSendsNothingAndSaysSo) {
     dataclient::TZarinDatabase offline;
     TfrxZarinQuery bound;
     bound.SetDatabase(&offline);
@@ -142,8 +143,8 @@ TEST_F(Connected, NoConnectedDatabaseOpensNothingSilently) {
     const int before = QueriesSent();
     for (TfrxZarinQuery* q : {&bound, &unbound}) {
         q->SetSQL({"SELECT * FROM Devices"});
-        EXPECT_EQ(OpenError(*q), QString());
-        q->Prepare();
+        EXPECT_EQ(OpenError(*q), "Нет соединения с сервером данных, запрос не выполнен");
+        EXPECT_THROW(q->Prepare(), std::exception);
         EXPECT_FALSE(q->Active());
     }
     EXPECT_EQ(QueriesSent(), before);
@@ -193,7 +194,7 @@ TEST_F(Connected, DefaultDatabaseBindsQueriesUntilItIsDestroyed) {
     TfrxZarinQuery fresh;
     EXPECT_FALSE(fresh.DatabaseConnected());
     fresh.SetSQL({"SELECT 1"});
-    fresh.SetActive(true);
+    EXPECT_FALSE(OpenError(fresh).isEmpty());
     EXPECT_FALSE(fresh.Active());
 }
 

@@ -44,6 +44,7 @@ public:
     quint16 port() const { return FServer->port(); }
     Sandbox& sandbox() { return FSandbox; }
     QString appDir() const { return FSandbox.appDir(); }
+    QString databasePath() const { return FDbDir.filePath("demo.sqlite"); }
 
 private:
     QTemporaryDir FDbDir;

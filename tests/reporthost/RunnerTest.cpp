@@ -25,7 +25,8 @@ protected:
         int code = -1;
         QString out, err;
     };
-    Result run(const QStringList& args, const QString& passCode = testenv::kDemoPassCode) {
+    Result run(const QStringList& args, const QString& passCode = testenv::kDemoPassCode,
+               quint16 port = 0) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("VELLUMAR_PASSCODE");
@@ -33,7 +34,7 @@ protected:
             env.insert("VELLUMAR_PASSCODE", passCode);
         process.setProcessEnvironment(env);
         process.start(VELLUMAR_RUNNER, QStringList{"--home", folder->appDir(), "--port",
-                                                   QString::number(folder->port())} +
+                                                   QString::number(port ? port : folder->port())} +
                                            args);
         EXPECT_TRUE(process.waitForFinished(120000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -146,6 +147,19 @@ TEST_F(Runner, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());  // no staging left
     }
+}
+
+// A server that goes away in the middle of a report's query: the report fails, naming the report
+// and the reason, instead of coming out short with exit 0.
+TEST_F(Runner, ALinkLostMidQueryFailsTheReport) {
+    testenv::Ktsd dropping({"--db", folder->databasePath(), "--drop-after-rows", "1"});
+    const QString target = out("short.txt");
+    const Result r = run({"--report", "Список сотрудников", "--format", "txt", "--out", target},
+                         testenv::kDemoPassCode, dropping.port());
+    EXPECT_EQ(r.code, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Список сотрудников")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Связь с сервером данных прервана")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "session/DataModule.h"
 #include "session/PasswordDlg.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -188,11 +189,26 @@ TEST_F(SignIn, FirstDeliveredRowDecides) {
     }
 }
 
+// A server that goes away while the operator types gives a reason the operator can act on, not
+// the state of a data set.
+TEST_F(SignIn, ServerLostBeforeTheCodeIsCheckedSaysSo) {
+    SignInServer& server = startServer();
+    server.addMark(server.addPerson(1), "1");
+    beforeAnswer = [&] { server.server().kill(); };
+    signIn(server, {"1"});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0] == dataclient::NotConnectedText() ||
+                messages[0] == dataclient::LinkLostText())
+        << messages[0].toStdString();
+    EXPECT_TRUE(rights.empty());
+}
+
 TEST_F(SignIn, MissingSettingsFileEndsTheProgram) {
     QFile::remove(sandbox.appDir() + "zarin.ini");
     SignInServer& server = startServer();
     signIn(server, {"x"});
-    EXPECT_EQ(messages, QStringList{"Файл \\zarin.ini не найден !"});
+    EXPECT_EQ(messages, QStringList{"Файл \\zarin.ini не найден !\nПапка программы: " +
+                                    QDir::toNativeSeparators(sandbox.appDir())});
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(data.DefaultDB->Connected());
@@ -286,6 +302,18 @@ TEST_F(SignIn, StoreServerAddressNeedsTheSettingsFile) {
         testenv::Sandbox::readFile(sandbox.appDir() + "zarin.ini").contains("SrvAddr=localhost"));
     EXPECT_EQ(data.DefaultDB->Host(), "localhost");
     EXPECT_EQ(rights, std::vector<bool>{true});
+
+    // A new address that does not connect is not stored: the next start still finds the one
+    // that worked, and the message says which address was kept.
+    data.DefaultDB->SetHost("no-such-host.invalid");
+    data.StoreServerAddress();
+    EXPECT_TRUE(
+        testenv::Sandbox::readFile(sandbox.appDir() + "zarin.ini").contains("SrvAddr=localhost"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("В zarin.ini оставлен прежний адрес сервера: localhost"))
+        << messages[0].toStdString();
+    EXPECT_EQ(terminations, 1);
+    messages.clear();
 
     QFile::remove(sandbox.appDir() + "zarin.ini");
     data.DefaultDB->SetConnected(false);

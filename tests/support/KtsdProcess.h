@@ -75,10 +75,13 @@ public:
             },
             5000);
     }
-    ~Ktsd() {
+    ~Ktsd() { kill(); }
+    // The server goes away as a crashed or stopped one does: at once, saying nothing.
+    void kill() {
         if (FPid > 0) {
             ::kill(FPid, SIGKILL);
             ::waitpid(FPid, nullptr, 0);
+            FPid = 0;
         }
     }
     quint16 port() const { return FPort; }

@@ -42,6 +42,8 @@ QString ShellWindow::start() {
                 .arg(FOptions.logPath, FLog.errorString());
     }
 
+    if (const QString problem = platform::runtimeDirProblem(); !problem.isEmpty())
+        return problem;
     const QString path = socketPath();
     QDir().mkpath(platform::runtimeDir());
     // A socket file left by a shell that died is removed; a live shell keeps its socket.

@@ -1,5 +1,7 @@
 #include "reportengine/dialogs/ControlView.h"
 
+#include <QPushButton>
+
 #include "reportengine/dialogs/StandardViews.h"
 #include "reportengine/model/DialogControls.h"
 #include "reportengine/render/Colors.h"
@@ -66,8 +68,8 @@ void TfrxControlView::Refresh() {
         ~Done() { Flag = false; }
     } done{FUpdating};
     const TfrxDialogControl& c = FControl;
-    const QRect geometry(int(std::lround(c.Left)), int(std::lround(c.Top)),
-                         int(std::lround(c.Width)), int(std::lround(c.Height)));
+    QRect geometry(int(std::lround(c.Left)), int(std::lround(c.Top)), int(std::lround(c.Width)),
+                   int(std::lround(c.Height)));
     if (FWidget->geometry() != geometry)
         FWidget->setGeometry(geometry);
     FWidget->setEnabled(c.Enabled);
@@ -89,6 +91,20 @@ void TfrxControlView::Refresh() {
     FWidget->setAutoFillBackground(IsOwnColor(c.Color));
     FWidget->setPalette(palette);
     UpdateWidget();
+    // A template is laid out for the fonts of the machine it was made on; a push button whose
+    // caption (now set) needs more room here grows to its left (buttons sit at a dialog's right
+    // or bottom edge) rather than cutting its caption off.
+    if (auto* button = qobject_cast<QPushButton*>(FWidget)) {
+        const QSize needed = button->sizeHint();
+        if (needed.width() > geometry.width()) {
+            const int left = std::max(0, geometry.right() + 1 - needed.width());
+            geometry = QRect(left, geometry.top(), needed.width(), geometry.height());
+        }
+        if (needed.height() > geometry.height())
+            geometry.setHeight(needed.height());
+        if (FWidget->geometry() != geometry)
+            FWidget->setGeometry(geometry);
+    }
     // Last, so that a widget hidden by the script never flashes with its old contents.
     FWidget->setVisible(c.Visible);
 }

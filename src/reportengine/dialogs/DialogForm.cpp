@@ -102,8 +102,18 @@ void TfrxDialogForm::Build(TfrxComponent& owner, QWidget* area,
 
 void TfrxDialogForm::SetGeometry() {
     // Stored sizes are the window's outer size; the client area is what Qt sizes.
-    const int w = ExtraInt(FPage, "ClientWidth", int(FPage.Width) - 8);
-    const int h = ExtraInt(FPage, "ClientHeight", int(FPage.Height) - 28);
+    int w = ExtraInt(FPage, "ClientWidth", int(FPage.Width) - 8);
+    int h = ExtraInt(FPage, "ClientHeight", int(FPage.Height) - 28);
+    // Controls that grew to fit their captions here stay inside the window.
+    constexpr int kMargin = 4;
+    for (const auto& view : FViews)
+        if (view->Widget()->parentWidget() == this && view->Control().Visible) {
+            const QRect r = view->Widget()->geometry();
+            if (r.right() >= w)
+                w = r.right() + 1 + kMargin;
+            if (r.bottom() >= h)
+                h = r.bottom() + 1 + kMargin;
+        }
     resize(std::max(w, 50), std::max(h, 30));
     switch (FPage.BorderStyle) {
         case bsNone:

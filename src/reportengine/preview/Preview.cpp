@@ -128,6 +128,7 @@ void TfrxPreview::SetPages(std::shared_ptr<TfrxPreparedPages> pages) {
 
 void TfrxPreview::SetPagesShown(std::shared_ptr<TfrxPreparedPages> pages, TfrxReport* report) {
     FShownReport = report;
+    FIncomplete = false;
     FHit = {};
     if (pages != FPages) {
         FPages = std::move(pages);
@@ -332,14 +333,18 @@ bool TfrxPreview::ShowReport(TfrxReport& report, bool clearLastReport) {
         } catch (...) {
             if (temporary)
                 disconnect(&report, nullptr, this, nullptr);
+            FIncomplete = true;
             RefreshPages();
+            emit reportShown(false);
             throw;
         }
     }
     if (temporary)
         disconnect(&report, nullptr, this, nullptr);
     FShownReport = &report;
+    FIncomplete = !ok;
     RefreshPages();
+    emit reportShown(ok);
     return ok;
 }
 
@@ -402,7 +407,21 @@ bool TfrxPreview::LoadFromFile(const QString& fileName) {
     return true;
 }
 
+bool TfrxPreview::ConfirmHandingOn() {
+    if (PageCount() == 0)
+        return false;
+    if (!FIncomplete)
+        return true;
+    const QString question = QStringLiteral(
+        "Отчет не завершен: в нем только страницы, сформированные до остановки. Продолжить?");
+    return platform::showMessage(this, {QString(), question, platform::MsgType::Confirmation,
+                                        platform::MsgButtons::YesNo, platform::MsgResult::No}) ==
+           platform::MsgResult::Yes;
+}
+
 void TfrxPreview::SaveToFile() {
+    if (!ConfirmHandingOn())
+        return;
     const QString name =
         AskFileName(this, QFileDialog::AcceptSave, kFp3Filter, "fp3", ProposedFileName(".fp3"));
     if (!name.isEmpty())
@@ -440,7 +459,7 @@ void TfrxPreview::ApplyPrintOptions(QPrinter& printer) const {
 }
 
 void TfrxPreview::Print() {
-    if (FOperation != Operation::None || PageCount() == 0)
+    if (FOperation != Operation::None || !ConfirmHandingOn())
         return;
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintOptions(printer);
@@ -580,7 +599,7 @@ std::vector<QRectF> TfrxPreview::HitsOn(int page) const {
 // Export
 
 void TfrxPreview::Export(TfrxCustomExportFilter* filter) {
-    if (!filter || FOperation != Operation::None)
+    if (!filter || FOperation != Operation::None || !ConfirmHandingOn())
         return;
     bool openAfter = false;
     if (filter->property("ShowDialog").toBool()) {

@@ -85,6 +85,9 @@ public:
     bool ShowReport(TfrxReport& report, bool clearLastReport = true);
     // The report whose pages are shown (null for a loaded file or the blank page).
     TfrxReport* ShownReport() const { return FShownReport; }
+    // The pages shown are what a cancelled or failed preparation left: not the whole report.
+    // Printing, saving and exporting them ask first.
+    bool IsIncomplete() const { return FIncomplete; }
 
     // --- Commands. Each reports its own errors in a message box; the ones with a file name or
     // a printer run without any window and return success.
@@ -121,6 +124,8 @@ signals:
     void pageChanged(int pageNo);
     // A page's picture was drawn (index 0-based).
     void pagePainted(int index);
+    // A preparation ended: complete, or stopped by a cancel or an error (IsIncomplete()).
+    void reportShown(bool complete);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,6 +147,9 @@ private:
     // empty when the pages come from no template.
     QString ProposedFileName(const QString& extension) const;
     void ApplyPrintOptions(QPrinter& printer) const;
+    // False when there is nothing to hand on, or the operator declines to hand on an incomplete
+    // report.
+    bool ConfirmHandingOn();
 
     PageView* FView = nullptr;
     PageView* FThumbnails = nullptr;
@@ -156,6 +164,7 @@ private:
     int FLockCount = 0;
     Operation FOperation = Operation::None;
     bool FCancelled = false;
+    bool FIncomplete = false;
     QPointer<TfrxCustomExportFilter> FExportFilter;
     SearchQuery FQuery;
     SearchHit FHit;

@@ -205,6 +205,27 @@ TEST(DialogControls, TabOrderFollowsTabOrderInsideEachContainer) {
         EXPECT_EQ(nextStop(form.TabChain()[i - 1])->objectName(), form.TabChain()[i]->objectName());
 }
 
+// A template laid out for other fonts: a button too narrow for its caption grows to its left,
+// and a dialog too small for its grown controls grows with them.
+TEST(DialogControls, ButtonsTooSmallForTheirCaptionsGrowAndTheDialogWithThem) {
+    auto report = ReportFrom(R"(
+  <TfrxDialogPage Name="Page" BorderStyle="bsDialog" Width="208" Height="128">
+    <TfrxButtonControl Name="Wide" Left="150" Top="80" Width="40" Height="12"
+        Caption="Сформировать отчет за период"/>
+    <TfrxButtonControl Name="Fits" Left="8" Top="8" Width="150" Height="30" Caption="OK"/>
+  </TfrxDialogPage>
+)",
+                             QStringLiteral("begin end."));
+    TfrxDialogForm form(Find<TfrxDialogPage>(*report, "Page"));
+    auto* wide = form.findChild<QPushButton*>("Wide");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_GE(wide->width(), wide->sizeHint().width());
+    EXPECT_GE(wide->height(), wide->sizeHint().height());
+    EXPECT_GE(wide->x(), 0);
+    EXPECT_TRUE(form.rect().contains(wide->geometry())) << form.width() << "x" << form.height();
+    EXPECT_EQ(form.findChild<QPushButton*>("Fits")->geometry(), QRect(8, 8, 150, 30));
+}
+
 TEST(DialogControls, EnterClicksTheDefaultButtonAndEscTheCancelButton) {
     const QByteArray page = R"(
   <TfrxDialogPage Name="Page" OnClose="Closed">
