@@ -138,6 +138,14 @@ const platform::StringTable& MainTexts() {
 namespace {
 
 constexpr int kToolbarHelpContext = 24;
+
+// The guide's pages stand in for the compiled help file, in the language file's language.
+void openHelpPage(int context) {
+    const QString page =
+        app::helpPageFor(platform::helpDir(), MainTexts()("HelpFolder"), context);
+    if (!page.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
 constexpr int kDesignWidth = 830;
 constexpr int kDesignHeight = 617;
 constexpr int kTreeDesignWidth = 320;
@@ -259,7 +267,8 @@ void TMainForm::BuildActions() {
     connect(ItemExit, &QAction::triggered, this, &TMainForm::ItemExitClick);
     // Shown: the guide ships with the program and F1 alone is easy to miss.
     ItemHelp = makeAction(this, "ItemHelp", "help");
-    connect(ItemHelp, &QAction::triggered, this, &TMainForm::HelpClick);
+    // The menu opens the contents; F1 the topic of where the operator is.
+    connect(ItemHelp, &QAction::triggered, this, [] { openHelpPage(0); });
     mnItemAbout = makeAction(this, "mnItemAbout", "about");
     connect(mnItemAbout, &QAction::triggered, this, &TMainForm::mnItemAboutClick);
 
@@ -661,16 +670,12 @@ void TMainForm::mnItemAboutClick() {
     platform::runModal(about);
 }
 
-// The guide's pages stand in for the compiled help file: the topic of the nearest widget's help
-// context when the guide has one, its contents page otherwise, in the language file's language.
+// The topic of the nearest widget's help context when the guide has one, else its contents.
 void TMainForm::HelpClick() {
     int context = 0;
     for (QWidget* w = QApplication::focusWidget(); w && !context; w = w->parentWidget())
         context = w->property("helpContext").toInt();
-    const QString page =
-        app::helpPageFor(platform::helpDir(), MainTexts()("HelpFolder"), context);
-    if (!page.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    openHelpPage(context);
 }
 
 void TMainForm::LanguageItemClick(int languageNumber) {
