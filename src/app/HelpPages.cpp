@@ -8,12 +8,12 @@ namespace {
 
 QString topicOf(int context) {
     switch (context) {
-    case kToolbarHelpContext:
-        return QStringLiteral("running.html");
-    case kCatalogHelpContext:
-        return QStringLiteral("catalog.html");
-    default:
-        return QString();
+        case kToolbarHelpContext:
+            return QStringLiteral("running.html");
+        case kCatalogHelpContext:
+            return QStringLiteral("catalog.html");
+        default:
+            return QString();
     }
 }
 

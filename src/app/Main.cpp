@@ -141,8 +141,7 @@ constexpr int kToolbarHelpContext = 24;
 
 // The guide's pages stand in for the compiled help file, in the language file's language.
 void openHelpPage(int context) {
-    const QString page =
-        app::helpPageFor(platform::helpDir(), MainTexts()("HelpFolder"), context);
+    const QString page = app::helpPageFor(platform::helpDir(), MainTexts()("HelpFolder"), context);
     if (!page.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }

@@ -67,9 +67,10 @@ std::optional<InstalledLayout> installedLayout(const QString& executableDir) {
     if (!QFileInfo(share).isDir())
         return std::nullopt;
     // /usr keeps its settings in /etc, beside it; other prefixes (/usr/local, /opt/x) inside.
-    const QString config = prefix.dirName() == u"usr"
-                               ? QDir::cleanPath(prefix.absoluteFilePath(QStringLiteral("../etc/vellumar")))
-                               : prefix.absoluteFilePath(QStringLiteral("etc/vellumar"));
+    const QString config =
+        prefix.dirName() == u"usr"
+            ? QDir::cleanPath(prefix.absoluteFilePath(QStringLiteral("../etc/vellumar")))
+            : prefix.absoluteFilePath(QStringLiteral("etc/vellumar"));
     return InstalledLayout{withSlash(share), withSlash(config)};
 }
 
@@ -100,8 +101,18 @@ bool seedAppDir(const QString& target, const QStringList& sources, QString* erro
             const QString from = join(source, entry);
             if (!QFileInfo::exists(from))
                 continue;
-            if (!copyTree(from, join(target, entry), error))
+            // Copied aside and renamed into place, so that a copy cut short is not taken for
+            // the operator's own at the next start.
+            const QString partial = join(target, QStringLiteral(".seeding-") + entry);
+            QDir(partial).removeRecursively();
+            QFile::remove(partial);
+            if (!copyTree(from, partial, error) || !QDir().rename(partial, join(target, entry))) {
+                if (error->isEmpty())
+                    *error = QStringLiteral("cannot move %1 into place").arg(partial);
+                QDir(partial).removeRecursively();
+                QFile::remove(partial);
                 return false;
+            }
             break;
         }
     }

@@ -1,8 +1,8 @@
 // Which page of the guide F1 and the Help menu open.
 #include <gtest/gtest.h>
 
-#include "app/HelpPages.h"
 #include "TestEnv.h"
+#include "app/HelpPages.h"
 
 using testenv::Sandbox;
 

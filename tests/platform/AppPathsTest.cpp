@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/AppPaths.h"
 #include "TestEnv.h"
+#include "platform/AppPaths.h"
 
 using testenv::Sandbox;
 using testenv::ScopedEnv;
@@ -124,6 +124,9 @@ TEST(AppPaths, SeedingFillsOnlyMissingEntriesFromTheFirstSourceThatHasThem) {
     // A fresh folder gets the templates' folder whole.
     ASSERT_TRUE(platform::seedAppDir(box.path() + "/fresh/", {etc, share}, &error));
     EXPECT_EQ(Sandbox::readFile(box.path() + "/fresh/Reports/Sub/B.fr3"), "b");
+    EXPECT_EQ(QDir(box.path() + "/fresh")
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"Reports", "Reports.XML", "zarin.ini"}));
 }
 
 TEST(AppPaths, SeedingReportsATargetItCannotCreate) {
