@@ -19,6 +19,7 @@ const char kUsage[] =
     "  --reply-on-receive-link deliver replies on a receive link of the session\n"
     "  --session-flags N       first byte of the answer to kind 33 (default 2: send 32 first)\n"
     "  --trace                 log every packet received\n"
+    "  --help                  print this help\n"
     "fault switches:\n"
     "  --refuse-login          answer logins with 265 and Final 0\n"
     "  --login-delay MS        wait MS milliseconds before answering a login\n"

@@ -26,6 +26,7 @@
 
 #include "app/DialogAboutUnit.h"
 #include "app/DlgSetServerName.h"
+#include "app/HelpPages.h"
 #include "app/LanguagesData.h"
 #include "catalog/Report.h"
 #include "platform/AppPaths.h"
@@ -77,6 +78,13 @@ const platform::StringTable& MainTexts() {
             {"CheckReportToolsEdit", "Редактирование отчетов"},
             {"CheckPreviewTools", "Предварительный просмотр"},
             {"ItemHelp", "Справка"},
+            {"HelpFolder", "ru"},
+            {"CmdLineUsage",
+             "Использование: vellumar [ключ=значение ...] [/notshell]\n"
+             "  /notshell      не проверять, запущена ли управляющая оболочка\n"
+             "                 (действует только последним параметром)\n"
+             "  ключ=значение  параметр для шаблонов (функция FindCmdLine)\n"
+             "  --help         показать эту справку и выйти\n"},
             {"mnItemAbout", "О программе..."},
             {"ToolbarReport", "Каталог шаблонов отчетов"},
             {"ToolbarReportEdit", "Редактирование отчетов"},
@@ -133,6 +141,13 @@ const platform::StringTable& MainTexts() {
 namespace {
 
 constexpr int kToolbarHelpContext = 24;
+
+// The guide's pages stand in for the compiled help file, in the language file's language.
+void openHelpPage(int context) {
+    const QString page = app::helpPageFor(platform::helpDir(), MainTexts()("HelpFolder"), context);
+    if (!page.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
 constexpr int kDesignWidth = 830;
 constexpr int kDesignHeight = 617;
 constexpr int kTreeDesignWidth = 320;
@@ -255,9 +270,10 @@ void TMainForm::BuildActions() {
     connect(KTS, &QAction::triggered, this, &TMainForm::KTSClick);
     ItemExit = makeAction(this, "ItemExit", "exit");
     connect(ItemExit, &QAction::triggered, this, &TMainForm::ItemExitClick);
+    // Shown: the guide ships with the program and F1 alone is easy to miss.
     ItemHelp = makeAction(this, "ItemHelp", "help");
-    ItemHelp->setVisible(false);
-    connect(ItemHelp, &QAction::triggered, this, &TMainForm::HelpClick);
+    // The menu opens the contents; F1 the topic of where the operator is.
+    connect(ItemHelp, &QAction::triggered, this, [] { openHelpPage(0); });
     mnItemAbout = makeAction(this, "mnItemAbout", "about");
     connect(mnItemAbout, &QAction::triggered, this, &TMainForm::mnItemAboutClick);
 
@@ -691,17 +707,12 @@ void TMainForm::mnItemAboutClick() {
     platform::runModal(about);
 }
 
-// The help folder stands in for the compiled help file; a topic page per help context when one
-// exists, the contents page otherwise.
+// The topic of the nearest widget's help context when the guide has one, else its contents.
 void TMainForm::HelpClick() {
     int context = 0;
     for (QWidget* w = QApplication::focusWidget(); w && !context; w = w->parentWidget())
         context = w->property("helpContext").toInt();
-    const QString folder = platform::appDir() + "help/";
-    const QString topic = folder + QStringLiteral("%1.html").arg(context);
-    const QString page = QFileInfo::exists(topic) ? topic : folder + "index.html";
-    if (QFileInfo::exists(page))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    openHelpPage(context);
 }
 
 void TMainForm::LanguageItemClick(int languageNumber) {

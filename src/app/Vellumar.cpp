@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/DialogAboutUnit.h"
@@ -13,6 +15,7 @@
 #include "app/ProgressForm.h"
 #include "app/VellumarApplication.h"
 #include "app/ZarinLangData.h"
+#include "platform/AppPaths.h"
 #include "platform/Termination.h"
 #include "reportcontrols/ControlLib.h"
 #include "reportfunctions/MyFunctionLibrary.h"
@@ -20,6 +23,17 @@
 #include "session/DataModule.h"
 
 int main(int argc, char** argv) {
+    // Answered before any window or display is needed.
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(MainTexts()("CmdLineUsage").toUtf8().constData(), stdout);
+            return 0;
+        }
+    // An installed program fills the operator's application folder before anything reads it.
+    QString seedError;
+    if (!platform::prepareAppDir(&seedError))
+        std::fprintf(stderr, "vellumar: %s\n", seedError.toLocal8Bit().constData());
+
     VellumarApplication app(argc, argv);
     // The system's own dialog controls and script functions, before any template is read.
     reportcontrols::RegisterReportControls();

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "reportengine/pages/Fp3File.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -160,6 +161,45 @@ TEST_F(Runner, ALinkLostMidQueryFailsTheReport) {
     EXPECT_TRUE(r.err.contains("Список сотрудников")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Связь с сервером данных прервана")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+}  // namespace
+
+namespace {
+
+// A service hands the pass code over in a credentials file: its first line, the line end aside,
+// and it wins over the environment.
+TEST_F(Runner, PassCodeFileSignsInInsteadOfTheEnvironment) {
+    struct Case {
+        const char* content;  // nullptr: no file at all
+        int code;
+        QString message;
+    } const cases[] = {
+        {"1001\r\n", 0, QString()},
+        {"1001", 0, QString()},
+        {"0000\n1001\n", 2, "sign-in failed"},
+        {"\n", 2, "empty"},
+        {nullptr, 2, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(no file)");
+        const QString codeFile = out("passcode");
+        QFile::remove(codeFile);
+        if (c.content) {
+            QFile file(codeFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        const QString target = out("devices.csv");
+        const Result r = run({"--report", "Список устройств", "--format", "csv", "--out", target,
+                              "--passcode-file", codeFile},
+                             "0000");
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(target), c.code == 0);
+        if (!c.message.isEmpty())
+            EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        QFile::remove(target);
+    }
 }
 
 }  // namespace

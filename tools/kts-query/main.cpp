@@ -21,7 +21,14 @@ using namespace dataclient;
 using namespace platform;
 
 const char kUsage[] =
-    "usage: kts-query --host H --port P [--param name=value ...] [--csv] [--types] [--exec] SQL\n";
+    "usage: kts-query --host H --port P [--param name=value ...] [--csv] [--types] [--exec] SQL\n"
+    "  --host H             data server host (default 127.0.0.1)\n"
+    "  --port P             data server port (default 2001)\n"
+    "  --param name=value   a query parameter; without \"=value\" it is NULL\n"
+    "  --csv                print comma-separated values\n"
+    "  --types              print the column types under the header\n"
+    "  --exec               run a statement that returns no rows\n"
+    "  --help               print this help\n";
 
 struct Options {
     QString host = QStringLiteral("127.0.0.1");
@@ -124,6 +131,10 @@ void print(TZTable& t, const Options& o) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options o;
+    if (app.arguments().contains("--help") || app.arguments().contains("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!parse(app.arguments(), o)) {
         std::fputs(kUsage, stderr);
         return 2;

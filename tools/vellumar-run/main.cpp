@@ -2,9 +2,10 @@
 // export would; what cron jobs and scripts use.
 //   vellumar-run --home DIR --report NAME --format FORMAT --out FILE
 //                [--profile NAME] [--set Control=value ...] [--set Control.Property=value ...]
-//                [--port P]
-// The operator's pass code comes from the environment variable VELLUMAR_PASSCODE, never from the
-// command line (other users can read command lines). The report runs exactly as the catalog runs
+//                [--port P] [--passcode-file FILE]
+// The operator's pass code comes from the first line of the --passcode-file (a service's
+// credentials file), else from the environment variable VELLUMAR_PASSCODE, never from the command
+// line (other users can read command lines). The report runs exactly as the catalog runs
 // it: its template is found by the catalog's rule, its queries use the data module's database
 // (the server named in DIR/zarin.ini, port 2001 unless --port says otherwise), and its dialog is
 // answered by the --set values, then confirmed with its default button. With --profile, the
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -51,12 +53,15 @@ enum ExitCode {
 const char kUsage[] =
     "usage: vellumar-run --home DIR --report NAME --format FORMAT --out FILE\n"
     "                    [--profile NAME] [--set Control=value ...] [--port P]\n"
+    "                    [--passcode-file FILE]\n"
     "  FORMAT: fp3 (prepared report), png (one picture per page), or an export filter:\n"
     "          pdf html rtf txt csv xlsx xml ods odt bmp jpeg tiff gif\n"
-    "  The pass code is read from the environment variable VELLUMAR_PASSCODE.\n";
+    "  The pass code is read from the first line of FILE, else from the environment\n"
+    "  variable VELLUMAR_PASSCODE.\n"
+    "  --help prints this help.\n";
 
 struct Options {
-    QString home, report, format, out, profile;
+    QString home, report, format, out, profile, passCodeFile;
     QList<QPair<QString, QString>> answers;
     int port = 0;
 };
@@ -88,6 +93,8 @@ bool parse(const QStringList& args, Options& o, QString* error) {
             o.out = value;
         } else if (a == "--profile") {
             o.profile = value;
+        } else if (a == "--passcode-file") {
+            o.passCodeFile = value;
         } else if (a == "--port") {
             bool ok = false;
             o.port = value.toInt(&ok);
@@ -143,9 +150,25 @@ reportengine::TfrxCustomExportFilter* FilterFor(
 
 int run(const Options& o) {
     using namespace reportengine;
-    const QByteArray passCode = qgetenv("VELLUMAR_PASSCODE");
-    if (passCode.isEmpty())
-        return fail(kSignIn, QStringLiteral("set the operator's pass code in VELLUMAR_PASSCODE"));
+    QByteArray passCode;
+    if (!o.passCodeFile.isEmpty()) {
+        QFile file(o.passCodeFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(kSignIn, QStringLiteral("cannot read the pass code file %1: %2")
+                                     .arg(o.passCodeFile, file.errorString()));
+        // Only the line end goes: spaces may belong to a pass code.
+        passCode = file.readLine(4096);
+        while (passCode.endsWith('\n') || passCode.endsWith('\r'))
+            passCode.chop(1);
+        if (passCode.isEmpty())
+            return fail(kSignIn,
+                        QStringLiteral("the pass code file %1 is empty").arg(o.passCodeFile));
+    } else {
+        passCode = qgetenv("VELLUMAR_PASSCODE");
+        if (passCode.isEmpty())
+            return fail(kSignIn,
+                        QStringLiteral("set the operator's pass code in VELLUMAR_PASSCODE"));
+    }
     if (!QFileInfo(o.home).isDir())
         return fail(kBadUsage, QStringLiteral("--home %1 is not a folder").arg(o.home));
     qputenv("VELLUMAR_HOME", QDir(o.home).absolutePath().toLocal8Bit());

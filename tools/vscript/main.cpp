@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <cstring>
 #include <optional>
 
 #include <unistd.h>
@@ -52,9 +53,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    static const char kUsage[] =
+        "usage: vscript FILE.pas [args]\n"
+        "  Runs a report script; args are its ParamCount/ParamStr.\n"
+        "  --help  print this help\n";
     if (argc < 2) {
-        err << "usage: vscript FILE.pas [args]\n";
+        err << kUsage;
         return 2;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        out << kUsage;
+        return 0;
     }
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::ReadOnly)) {
