@@ -243,6 +243,10 @@ TEST(DesignerProperties, SeveralObjectsShareValuesAndChangeAsOne) {
     EXPECT_FALSE(doc.SetProperty("Name", "EventText", &error)) << "names stay unique";
     EXPECT_FALSE(doc.SetProperty("Name", "1st", &error));
     EXPECT_TRUE(doc.SetProperty("Name", "When"));
+    // Colours by name as well as by number.
+    EXPECT_TRUE(doc.SetProperty("Color", "clRed"));
+    EXPECT_EQ(static_cast<TfrxView*>(doc.Selection().front())->Color, 0x0000FF);
+    EXPECT_EQ(doc.CommonValue("Color"), "255");
     EXPECT_EQ(Named(report, "When"), doc.Selection().front());
 }
 

@@ -108,6 +108,31 @@ int CountOf(const std::vector<TfrxBand*>& bands) {
 
 }  // namespace
 
+bool ColourByName(const QString& text, int& colour) {
+    static const std::pair<const char*, int> names[] = {
+        {"clNone", clNone},      {"clBlack", 0x000000},  {"clMaroon", 0x000080},
+        {"clGreen", 0x008000},   {"clOlive", 0x008080},  {"clNavy", 0x800000},
+        {"clPurple", 0x800080},  {"clTeal", 0x808000},   {"clGray", 0x808080},
+        {"clSilver", 0xC0C0C0},  {"clRed", 0x0000FF},    {"clLime", 0x00FF00},
+        {"clYellow", 0x00FFFF},  {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF},
+        {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},  {"clBtnFace", clBtnFace}};
+    for (const auto& [name, value] : names)
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            colour = value;
+            return true;
+        }
+    return false;
+}
+
+QString ColourName(int colour) {
+    static const std::pair<int, const char*> names[] = {
+        {clNone, "clNone"}, {0x000000, "clBlack"}, {0xFFFFFF, "clWhite"}, {clBtnFace, "clBtnFace"}};
+    for (const auto& [value, name] : names)
+        if (value == colour)
+            return QString::fromLatin1(name);
+    return QString::number(colour);
+}
+
 bool ParseLength(const QString& text, LengthUnit unit, double& value) {
     static const QRegularExpression re(
         QStringLiteral("^\\s*([-+]?\\d*[.,]?\\d+(?:[eE][-+]?\\d+)?)\\s*([A-Za-zА-Яа-я]*)\\s*$"));
@@ -655,6 +680,9 @@ bool TfrxDesignerDocument::SetProperties(const QList<QPair<QString, QString>>& v
                 return fail(QStringLiteral("«%1» не является длиной (например, 5 мм, 1 cm, 0.5 in)")
                                 .arg(text));
             value = length;
+        } else if (int colour = 0; slot.Path.endsWith(QLatin1String("Color")) &&
+                                   ColourByName(text, colour)) {
+            value = colour;
         } else if (!ParseValue(slot.Property, text, value)) {
             return fail(QStringLiteral("Недопустимое значение «%1»").arg(text));
         }

@@ -31,6 +31,11 @@ bool ParseLength(const QString& text, LengthUnit unit, double& value);
 // The unit of a property that holds a length, or false when it holds none.
 bool PropertyLengthUnit(const TfrxComponent& object, const QString& path, LengthUnit& unit);
 
+// Colours by the names templates and scripts know ("clRed", "clNone"), and back for the few
+// that read better as names than as numbers.
+bool ColourByName(const QString& text, int& colour);
+QString ColourName(int colour);
+
 enum class AlignKind { Lefts, HCentres, Rights, Tops, VCentres, Bottoms };
 enum class SizeKind { Width, Height, Both };
 

@@ -344,7 +344,13 @@ void TfrxDesignerForm::BuildMenus() {
         a->setObjectName(QStringLiteral("Insert_") + name);
         if (info && !info->ImageResource.isEmpty())
             a->setIcon(QIcon(info->ImageResource));
-        connect(a, &QAction::triggered, this, [this, name] {
+        const bool data = info && info->Category == TfrxClassCategory::Data;
+        connect(a, &QAction::triggered, this, [this, name, data] {
+            // Data components have no place on a page: they join the report's data.
+            if (data) {
+                FDoc->InsertDataComponent(name);
+                return;
+            }
             FWorkspace->SetInsertClass(name);
             FWorkspace->setFocus();
         });

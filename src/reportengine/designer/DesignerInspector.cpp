@@ -400,6 +400,7 @@ void TfrxObjectInspector::Reload() {
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         if (row.K == Kind::Colour && !row.Differs) {
             const int bgr = row.Text.toInt();
+            item->setText(1, ColourName(bgr));
             QPixmap swatch(12, 12);
             swatch.fill(bgr == clNone ? QColor(Qt::transparent) : FromBgr(bgr));
             item->setIcon(1, QIcon(swatch));
