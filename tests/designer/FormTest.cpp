@@ -266,3 +266,16 @@ TEST_F(DesignerWindow, PagesAreTabsThatCanBeAddedMovedAndDeleted) {
     doc.Undo();
     EXPECT_EQ(tabs.count(), 3);
 }
+
+TEST(DesignReport, AHostHookReplacesTheDesigner) {
+    TfrxReport report;
+    int calls = 0;
+    TfrxReport::DesignHook = [&](TfrxReport& r) {
+        ++calls;
+        EXPECT_EQ(&r, &report);
+        return true;
+    };
+    EXPECT_TRUE(report.DesignReport());
+    EXPECT_EQ(calls, 1);
+    TfrxReport::DesignHook = nullptr;
+}

@@ -11,6 +11,7 @@
 #include "reportcontrols/ControlLib.h"
 #include "reportengine/designer/DesignerForm.h"
 #include "reportengine/designer/DesignerTexts.h"
+#include "reportengine/model/DataSets.h"
 #include "reportengine/model/Report.h"
 #include "reportengine/dialogs/DialogRunners.h"
 #include "reportengine/model/Report.h"
@@ -58,8 +59,11 @@ int main(int argc, char** argv) {
 
     TfrxDesignerForm form(report);
     // Data only when the preview needs it: connect then, and say why when the server is away.
-    form.BeforePreview = [&dataDB](QString* error) {
-        if (dataDB.DefaultDB->Connected())
+    form.BeforePreview = [&dataDB, &report](QString* error) {
+        bool queries = false;
+        for (TfrxComponent* c : report.AllObjects())
+            queries = queries || qobject_cast<TfrxCustomQuery*>(c);
+        if (!queries || dataDB.DefaultDB->Connected())
             return true;
         const QString settings = session::TDataDB::SettingsFileName();
         dataDB.DefaultDB->SetHost(platform::IniFile(settings).ReadString(
