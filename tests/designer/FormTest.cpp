@@ -3,6 +3,7 @@
 // workspace, and the standard shortcuts.
 #include "DesignerFixture.h"
 
+#include "platform/AppPaths.h"
 #include "reportengine/designer/DesignerForm.h"
 #include "reportengine/designer/DesignerInspector.h"
 #include "reportengine/designer/DesignerWorkspace.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -278,4 +280,17 @@ TEST(DesignReport, AHostHookReplacesTheDesigner) {
     EXPECT_TRUE(report.DesignReport());
     EXPECT_EQ(calls, 1);
     TfrxReport::DesignHook = nullptr;
+}
+
+// A new catalog report carries only its file name; saving puts it with the other templates.
+TEST(DesignerNewReport, ABareFileNameSavesIntoTheTemplatesFolder) {
+    QDir().mkpath(platform::appDir() + "Reports");
+    TfrxReport report;
+    report.FileName = QStringLiteral("Новый отчет.fr3");
+    TfrxDesignerForm form(report);
+    ASSERT_EQ(form.Document().DesignPages().size(), 1u) << "an empty report gets a page";
+    ASSERT_TRUE(form.Save());
+    EXPECT_TRUE(QFile::exists(platform::appDir() + "Reports/Новый отчет.fr3"));
+    EXPECT_EQ(report.FileName, "Новый отчет.fr3");
+    QFile::remove(platform::appDir() + "Reports/Новый отчет.fr3");
 }

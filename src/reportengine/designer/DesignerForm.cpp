@@ -1,5 +1,6 @@
 #include "reportengine/designer/DesignerForm.h"
 
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 #include "reportengine/designer/DesignerInspector.h"
@@ -434,11 +435,26 @@ bool TfrxDesignerForm::SaveTo(const QString& path, bool quiet) {
     return true;
 }
 
+QString TfrxDesignerForm::SavePath() const {
+    if (FReport.FileName.isEmpty())
+        return {};
+    if (!QFileInfo(FReport.FileName).isRelative())
+        return FReport.FileName;
+    // A new catalog report carries only its file name: it belongs with the other templates.
+    const QString folder = platform::resolvePathIgnoringCase(platform::appDir(), "Reports");
+    return QFileInfo(folder).isDir() ? QDir(folder).filePath(FReport.FileName) : QString();
+}
+
 bool TfrxDesignerForm::Save() {
-    if (FReport.FileName.isEmpty() || QFileInfo(FReport.FileName).isRelative() &&
-                                          !QFileInfo(FReport.FileName).dir().exists())
+    const QString path = SavePath();
+    if (path.isEmpty())
         return SaveAs();
-    return SaveTo(FReport.FileName);
+    const QString name = FReport.FileName;
+    if (!SaveTo(path))
+        return false;
+    FReport.FileName = name;  // the caller renames by the name it gave
+    UpdateTitle();
+    return true;
 }
 
 bool TfrxDesignerForm::SaveAs() {
@@ -492,14 +508,8 @@ bool TfrxDesignerForm::Execute() {
     OfferRecovery();
     show();
     QEventLoop loop;
+    connect(this, &TfrxDesignerForm::closed, &loop, &QEventLoop::quit);
     connect(this, &TfrxDesignerForm::destroyed, &loop, &QEventLoop::quit);
-    QTimer poll;
-    poll.setInterval(50);
-    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (!isVisible())
-            loop.quit();
-    });
-    poll.start();
     loop.exec();
     return FSaved;
 }
@@ -521,6 +531,7 @@ void TfrxDesignerForm::closeEvent(QCloseEvent* event) {
     SaveLayout();
     FRecoveryTimer->stop();
     event->accept();
+    emit closed();
 }
 
 void TfrxDesignerForm::CopyToClipboard(bool cut) {

@@ -79,7 +79,10 @@ public:
 
     // Writes the template to path; on failure shows why (unless quiet) and returns false.
     bool SaveTo(const QString& path, bool quiet = false);
+    // Saves to the template's own file (a bare name, as a new catalog report has, lies in the
+    // application folder's Reports/); asks for a name when there is none.
     bool Save();
+    QString SavePath() const;
     bool SaveAs();
     // Prepares a copy of the report as it stands and shows it; nothing is saved.
     void Preview();
@@ -105,6 +108,10 @@ public:
     std::function<bool(QString* error)> BeforePreview;
     // Messages shown to the operator; tests replace it.
     std::function<void(const QString& message)> ShowMessage;
+
+signals:
+    // The window closed (after the question about unsaved changes was answered).
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
