@@ -115,6 +115,7 @@ private:
         const TfrxClassInfo* info = TfrxClassRegistry::Instance().Find(tag);
         if (!info || info->Meta->inherits(&TfrxReport::staticMetaObject)) {
             Warn(node, QStringLiteral("unknown element <%1> skipped").arg(tag));
+            KeepElement(node, parent);
             return;
         }
         if (depth >= MaxNesting) {
@@ -126,6 +127,16 @@ private:
             c->SetParent(&parent);
         Attributes(node, *c);
         Children(node, *c, depth + 1);
+    }
+
+    static void KeepElement(xmlNode* node, TfrxComponent& parent) {
+        xmlBuffer* buffer = xmlBufferCreate();
+        if (!buffer)
+            return;
+        if (xmlNodeDump(buffer, node->doc, node, 0, 0) >= 0)
+            parent.ExtraElements.append(QByteArray(
+                reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer)));
+        xmlBufferFree(buffer);
     }
 
     static QHash<QString, QString> ItemAttributes(xmlNode* item) {
@@ -257,7 +268,8 @@ void ReadTemplate(TfrxReport& report, const QByteArray& bytes, const QString& ur
         QString reason = e && e->message
                              ? Str(reinterpret_cast<const xmlChar*>(e->message)).trimmed()
                              : QStringLiteral("not an XML document");
-        throw EReportFileError(QStringLiteral("%1:%2: %3").arg(url).arg(line).arg(reason), line);
+        throw EReportFileError(QStringLiteral("%1:%2: %3").arg(url).arg(line).arg(reason), line,
+                               e ? e->int2 : 0);
     }
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root || Str(root->name) != QLatin1String("TfrxReport"))

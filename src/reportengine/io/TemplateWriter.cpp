@@ -74,6 +74,11 @@ public:
             begin();
             Element(*child, depth + 1);
         }
+        for (const QByteArray& kept : c.ExtraElements) {
+            begin();
+            Indent(depth + 1);
+            Out += QString::fromUtf8(kept) + QLatin1Char('\n');
+        }
         Close(c.ClassName(), any, depth);
     }
 

@@ -152,6 +152,7 @@ const TfrxFont& TfrxComponent::UsedFont() const {
 void TfrxComponent::AssignProperties(const TfrxComponent& source) {
     CopyStoredProperties(source, *this);
     ExtraAttributes = source.ExtraAttributes;
+    ExtraElements = source.ExtraElements;
 }
 
 }  // namespace reportengine

@@ -128,6 +128,9 @@ public:
     virtual bool IsStoredProperty(const char* name) const { return true; }
     // Attributes the reader did not know, written back unchanged after the known ones.
     QList<QPair<QString, QString>> ExtraAttributes;
+    // Elements of classes the reader did not know, as their XML text, written back after the
+    // owned objects so that an older engine's save keeps a newer engine's objects.
+    QList<QByteArray> ExtraElements;
 
     // The font that applies: own font, or the nearest owner's when ParentFont is set. Objects
     // without a font answer the report default.

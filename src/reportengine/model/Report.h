@@ -181,6 +181,11 @@ public:
     void SetLoading(bool value) { FLoading = value; }
     // True while the designer edits the report.
     bool IsDesigning = false;
+    // Opens the designer on this report modally (the designer library, reportdesigner, implements
+    // it); true when the operator saved the template meanwhile. A host that wants another
+    // designer, or none, sets DesignHook.
+    bool DesignReport();
+    static inline std::function<bool(TfrxReport&)> DesignHook;
 
     // How the engine evaluates an expression for components (parameter expressions); returns
     // unassigned while no engine is attached.
@@ -235,8 +240,10 @@ private:
 // A template that cannot be read: Line is 0 when the place is unknown.
 class EReportFileError : public platform::Exception {
 public:
-    EReportFileError(const QString& message, int line) : platform::Exception(message), Line(line) {}
+    EReportFileError(const QString& message, int line, int column = 0)
+        : platform::Exception(message), Line(line), Column(column) {}
     int Line;
+    int Column;  // 0 when unknown
 };
 
 }  // namespace reportengine
