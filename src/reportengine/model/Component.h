@@ -128,6 +128,9 @@ public:
     virtual bool IsStoredProperty(const char* name) const { return true; }
     // Attributes the reader did not know, written back unchanged after the known ones.
     QList<QPair<QString, QString>> ExtraAttributes;
+    // The template line the object was read from (0: not read from a template), so that messages
+    // about the object, such as a missing event handler, can point at it.
+    int SourceLine = 0;
 
     // The font that applies: own font, or the nearest owner's when ParentFont is set. Objects
     // without a font answer the report default.
