@@ -83,6 +83,8 @@ TEST_F(SafetyFixture, FailedExportLeavesNothing) {
         EXPECT_FALSE(missing->Export(pages));
         EXPECT_TRUE(missing->ErrorText().contains("no/such/folder"))
             << missing->ErrorText().toStdString();
+        // The chosen name, not the hidden one it is staged under.
+        EXPECT_FALSE(missing->ErrorText().contains(".part")) << missing->ErrorText().toStdString();
         EXPECT_EQ(files(dir), QStringList{});
 
         // A read-only file is refused whoever runs the test (root included), and stays.
