@@ -6,11 +6,15 @@
 #include "reportengine/pages/Fp3File.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -26,6 +30,30 @@ protected:
         int code = -1;
         QString out, err;
     };
+    // A template of the demo folder, written by the test; page holds the bands.
+    static void writeReport(const QString& name, const QString& page,
+                            const QString& script = QStringLiteral("begin end.")) {
+        QString text = script;
+        text.replace('&', "&amp;")
+            .replace('"', "&quot;")
+            .replace('<', "&lt;")
+            .replace('\n', "&#10;");
+        testenv::Sandbox::writeFile(
+            folder->appDir() + "Reports/" + name + ".fr3",
+            (QStringLiteral(
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport ScriptText.Text=\"") +
+             text + "\">\n<TfrxReportPage Name=\"Page1\">\n" + page +
+             "\n</TfrxReportPage>\n</TfrxReport>\n")
+                .toUtf8());
+    }
+    void start(QProcess& process, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELLUMAR_PASSCODE", testenv::kDemoPassCode);
+        process.setProcessEnvironment(env);
+        process.start(VELLUMAR_RUNNER, QStringList{"--home", folder->appDir(), "--port",
+                                                   QString::number(folder->port())} +
+                                           args);
+    }
     Result run(const QStringList& args, const QString& passCode = testenv::kDemoPassCode,
                quint16 port = 0) {
         QProcess process;
@@ -115,7 +143,7 @@ TEST_F(Runner, WritesPreparedPagesAndPictures) {
 
     ASSERT_EQ(run({"--report", "Список устройств", "--format", "png", "--out", out("d.png")}).code,
               0);
-    EXPECT_TRUE(QFileInfo(out("d.png")).size() > 0);
+    EXPECT_TRUE(QFileInfo(out("d_1.png")).size() > 0);  // numbered, even as the only page
 }
 
 TEST_F(Runner, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
@@ -200,6 +228,59 @@ TEST_F(Runner, PassCodeFileSignsInInsteadOfTheEnvironment) {
             EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         QFile::remove(target);
     }
+}
+
+TEST_F(Runner, TemplatesThatCannotRunFailWithTheReasonAndWarningsAreShown) {
+    const QString rows = QStringLiteral(
+        R"(<TfrxMasterData Name="Rows" Height="20" Top="30" Width="700" RowCount="2" %1>
+<TfrxMemoView Name="Row" Width="300" Height="18" Text="строка [Line#]"/></TfrxMasterData>)");
+    writeReport("Без набора", rows.arg("DataSet=\"NoSuchSet\""));
+    writeReport("Петля", rows.arg(QString()), "begin while True do ; end.");
+    writeReport("С ошибками", rows.arg("StartNewPage=\"abc\""));
+    testenv::Sandbox::writeFile(folder->appDir() + "Reports/Испорчен.fr3", "<TfrxReport><Tfrx");
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;
+    } const cases[] = {
+        {{"--report", "Без набора"}, 4, "Бэнд \"Rows\" связан с набором данных \"NoSuchSet\""},
+        {{"--report", "Петля", "--timeout", "1"}, 4, "\"Петля\" не завершился за 1 с"},
+        {{"--report", "Испорчен"}, 4, "Испорчен.fr3:1:"},
+        // Loads and runs, and says what it could not take.
+        {{"--report", "С ошибками"},
+         0,
+         "предупреждение: " + folder->appDir() +
+             "Reports/С ошибками.fr3:4: недопустимое значение "
+             "\"abc\" свойства Rows.StartNewPage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run(c.args + QStringList{"--format", "pdf", "--out", out("r.pdf")});
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(out("r.pdf")), c.code == 0);
+        QFile::remove(out("r.pdf"));
+    }
+}
+
+TEST_F(Runner, ATerminationSignalDuringAnExportLeavesNoStagingFile) {
+    // Enough pages that the one multi-page picture file is being written for a good while.
+    writeReport("Много страниц",
+                R"(<TfrxMasterData Name="Rows" Height="1000" Top="30" Width="700" RowCount="400">
+<TfrxMemoView Name="Row" Width="300" Height="18" Text="страница [Line#]"/></TfrxMasterData>)");
+    QProcess process;
+    start(process, {"--report", "Много страниц", "--format", "tiff", "--out", out("m.tif")});
+    ASSERT_TRUE(process.waitForStarted());
+    const auto staging = [&] {
+        return QDir(dir.path()).entryList({".m.tif.*.part"}, QDir::Files | QDir::Hidden);
+    };
+    while (staging().isEmpty() && process.state() == QProcess::Running)
+        QThread::msleep(5);
+    ASSERT_FALSE(staging().isEmpty()) << "the export ended before it could be interrupted";
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

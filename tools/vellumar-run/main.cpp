@@ -2,7 +2,7 @@
 // export would; what cron jobs and scripts use.
 //   vellumar-run --home DIR --report NAME --format FORMAT --out FILE
 //                [--profile NAME] [--set Control=value ...] [--set Control.Property=value ...]
-//                [--port P] [--passcode-file FILE]
+//                [--port P] [--passcode-file FILE] [--timeout SECONDS]
 // The operator's pass code comes from the first line of the --passcode-file (a service's
 // credentials file), else from the environment variable VELLUMAR_PASSCODE, never from the command
 // line (other users can read command lines). The report runs exactly as the catalog runs
@@ -12,9 +12,14 @@
 // dialog's profile selector first picks that saved profile, so its values load (as the operator's
 // pick would) before the --set values override them.
 // Exit status: 0 written; 1 bad command line; 2 sign-in failed; 3 no such report;
-// 4 the report failed, its dialog refused the answers, or it has no such profile; 5 the file
-// could not be written. A failure leaves no file behind.
-// Thread contract: the main thread runs everything; the session's link threads are the library's.
+// 4 the report failed (its template could not be read, its dialog refused the answers, it has no
+// such profile, or it did not finish within --timeout seconds, 3600 unless given; 0: no limit);
+// 5 the file could not be written. A failure leaves no file behind, and so does an end by
+// SIGTERM, SIGINT or SIGHUP (exit status 128 + the signal's number). What the template holds that
+// makes no sense is printed to stderr as warnings, with file and line, and the run goes on.
+// Thread contract: the main thread runs everything; the session's link threads are the library's;
+// a watchdog thread of our own takes the termination signals and the time limit, and ends the
+// process itself (after removing the staging files of the export in progress).
 #include "catalog/TemplatePath.h"
 #include "platform/Exception.h"
 #include "platform/Variant.h"
@@ -36,8 +41,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -54,6 +68,7 @@ const char kUsage[] =
     "usage: vellumar-run --home DIR --report NAME --format FORMAT --out FILE\n"
     "                    [--profile NAME] [--set Control=value ...] [--port P]\n"
     "                    [--passcode-file FILE]\n"
+    "                    [--timeout SECONDS]   (default 3600; 0: no limit)\n"
     "  FORMAT: fp3 (prepared report), png (one picture per page), or an export filter:\n"
     "          pdf html rtf txt csv xlsx xml ods odt bmp jpeg tiff gif\n"
     "  The pass code is read from the first line of FILE, else from the environment\n"
@@ -64,6 +79,7 @@ struct Options {
     QString home, report, format, out, profile, passCodeFile;
     QList<QPair<QString, QString>> answers;
     int port = 0;
+    int timeout = 3600;
 };
 
 int fail(int code, const QString& message) {
@@ -100,6 +116,13 @@ bool parse(const QStringList& args, Options& o, QString* error) {
             o.port = value.toInt(&ok);
             if (!ok || o.port <= 0 || o.port > 65535) {
                 *error = QStringLiteral("--port %1 is not a port number").arg(value);
+                return false;
+            }
+        } else if (a == "--timeout") {
+            bool ok = false;
+            o.timeout = value.toInt(&ok);
+            if (!ok || o.timeout < 0) {
+                *error = QStringLiteral("--timeout %1 is not a number of seconds").arg(value);
                 return false;
             }
         } else if (a == "--set") {
@@ -203,8 +226,17 @@ int run(const Options& o) {
             profilePicked = true;
         };
     host.SetDialogRunner(answers);
-    if (!host.LoadTemplate(path))
-        return fail(kNoReport, QStringLiteral("cannot read %1: %2").arg(path, host.LastError()));
+    if (!host.LoadTemplate(path)) {
+        if (host.LastError().isEmpty())  // gone since it was found
+            return fail(
+                kNoReport,
+                QStringLiteral("report \"%1\" not found: no template %2").arg(o.report, path));
+        return fail(kReportFailed,
+                    QStringLiteral("report \"%1\" failed: %2").arg(o.report, host.LastError()));
+    }
+    for (const TfrxLoadWarning& warning : host.frReport1->LoadWarnings)
+        std::fprintf(stderr, "vellumar-run: предупреждение: %s\n",
+                     warning.ToString().toUtf8().constData());
 
     if (!host.ShowReport()) {
         const QString reason = host.LastError().isEmpty()
@@ -230,9 +262,62 @@ int run(const Options& o) {
     return kOk;
 }
 
+// ---- the watchdog: termination signals and the time limit ----
+
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, s);
+    return set;
+}
+
+void Say(const std::string& text) {
+    const std::string line = "vellumar-run: " + text + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Waits for a termination signal or the end of the time limit (0: none), then removes the staging
+// files of the export in progress and ends the process; never returns otherwise.
+void Watch(std::string report, int seconds) {
+    const sigset_t set = EndingSignals();
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += seconds;
+    for (;;) {
+        int signal = 0;
+        if (seconds > 0) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+            if (left.tv_nsec < 0)
+                left.tv_sec -= 1, left.tv_nsec += 1000000000L;
+            if (left.tv_sec < 0)
+                left = {0, 0};
+            signal = sigtimedwait(&set, nullptr, &left);
+            if (signal < 0 && errno == EAGAIN) {
+                reportengine::TfrxCustomExportFilter::RemoveStagedFiles();
+                Say("отчет \"" + report + "\" не завершился за " + std::to_string(seconds) +
+                    " с (--timeout) и остановлен");
+                std::_Exit(kReportFailed);
+            }
+        } else {
+            signal = sigwaitinfo(&set, nullptr);
+        }
+        if (signal > 0) {
+            reportengine::TfrxCustomExportFilter::RemoveStagedFiles();
+            Say("отчет \"" + report + "\" прерван сигналом " + std::to_string(signal));
+            std::_Exit(128 + signal);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every thread, Qt's included, inherits the blocked set: only the watchdog takes them.
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     // Nothing is ever shown: dialogs are built and answered without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -245,6 +330,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, error.isEmpty() ? stdout : stderr);
         return error.isEmpty() ? kOk : fail(kBadUsage, error);
     }
+    std::thread(Watch, options.report.toStdString(), options.timeout).detach();
     try {
         return run(options);
     } catch (const std::exception& e) {

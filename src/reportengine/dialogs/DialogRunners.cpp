@@ -7,6 +7,7 @@
 #include "reportengine/model/Pages.h"
 #include "reportengine/model/Report.h"
 #include "reportengine/script/HostValues.h"
+#include "reportengine/script/Script.h"
 
 #include <QAbstractButton>
 #include <QMetaClassInfo>
@@ -69,9 +70,20 @@ void ApplyAnswer(TfrxDialogControl& control, const QString& property, const Vari
                                       .arg(control.objectName(), value.ToString()));
     Variant v = value;
     double when = 0;
-    if (p.metaType().id() == QMetaType::Double && v.Type() == platform::VarType::String &&
-        ParseDateTime(v.ToString(), when))
-        v = Variant(when);
+    if (p.metaType().id() == QMetaType::Double && v.Type() == platform::VarType::String) {
+        bool number = false;
+        QString(v.ToString().trimmed())
+            .replace(QLatin1Char(','), QLatin1Char('.'))
+            .toDouble(&number);
+        if (ParseDateTime(v.ToString(), when))
+            v = Variant(when);
+        else if (!number)
+            throw platform::Exception(
+                QStringLiteral("Ответ для \"%1\": \"%2\" - не дата и не число; ожидается дата "
+                               "ДД.ММ.ГГГГ или ГГГГ-ММ-ДД, дата и время ГГГГ-ММ-ДДTЧЧ:ММ:СС, "
+                               "время ЧЧ:ММ или ЧЧ:ММ:СС, или число")
+                    .arg(control.objectName(), v.ToString()));
+    }
     try {
         script::WriteProperty(&control, p, v);
     } catch (const platform::Exception& e) {
@@ -109,7 +121,40 @@ void TfrxHeadlessDialogRunner::ApplyAnswers(TfrxDialogPage& page) {
     }
 }
 
+namespace {
+
+// What the script tells the operator while the dialog runs (ShowMessage): unattended, nobody
+// reads it, so it is kept for the message of a refusal.
+class HeardMessages {
+public:
+    explicit HeardMessages(TfrxDialogPage& page)
+        : FScript(page.Report() ? page.Report()->ScriptEngine() : nullptr) {
+        if (!FScript)
+            return;
+        FPrevious = FScript->ShowMessageHook;
+        FScript->ShowMessageHook = [this](const QString& text) {
+            Said << text;
+            if (FPrevious)
+                FPrevious(text);
+        };
+    }
+    ~HeardMessages() {
+        if (FScript)
+            FScript->ShowMessageHook = FPrevious;
+    }
+    HeardMessages(const HeardMessages&) = delete;
+    HeardMessages& operator=(const HeardMessages&) = delete;
+    QStringList Said;
+
+private:
+    script::Script* FScript;
+    std::function<void(const QString&)> FPrevious;
+};
+
+}  // namespace
+
 int TfrxHeadlessDialogRunner::RunDialogPage(TfrxDialogPage& page) {
+    HeardMessages heard(page);
     TfrxDialogForm form(page);
     page.ModalResult = mrNone;
     form.PlayShow();
@@ -127,10 +172,13 @@ int TfrxHeadlessDialogRunner::RunDialogPage(TfrxDialogPage& page) {
     }
     int result = page.ModalResult;
     if (result == mrNone) {
-        if (button && button->ModalResult != mrNone)
-            throw platform::Exception(
-                QStringLiteral("Диалог \"%1\" не принял ответы")
-                    .arg(page.Caption.isEmpty() ? page.objectName() : page.Caption));
+        if (button && button->ModalResult != mrNone) {
+            QString text = QStringLiteral("Диалог \"%1\" не принял ответы")
+                               .arg(page.Caption.isEmpty() ? page.objectName() : page.Caption);
+            if (!heard.Said.isEmpty())
+                text += QStringLiteral(": ") + heard.Said.join(QStringLiteral("; "));
+            throw platform::Exception(text);
+        }
         result = mrOk;
     }
     form.Close(result);

@@ -37,6 +37,9 @@ std::shared_ptr<const script::FunctionLibrary> EngineLibrary() {
 
 const QString kTotalPages = QStringLiteral("TotalPages");
 
+// Statements between two progress reports from a running script: a few dozen a second.
+constexpr int kPollStatements = 1000000;
+
 class ActiveEngine {
 public:
     explicit ActiveEngine(TfrxEngine* engine) : FPrevious(tEngine) { tEngine = engine; }
@@ -132,6 +135,7 @@ bool TfrxEngine::Run(bool clearLastReport) {
         for (TfrxComponent* c : FReport.AllObjects())
             if (auto* query = qobject_cast<TfrxCustomQuery*>(c))
                 query->BeforeStartReport();
+        CheckDataBindings();
         SetUpScript();
         FScript->Run();
         FireEvent(FReport.OnStartReport, &FReport);
@@ -151,7 +155,8 @@ bool TfrxEngine::Run(bool clearLastReport) {
     } catch (const EReportStopped&) {
         ok = false;
     } catch (const std::exception& e) {
-        FReport.ErrorText = QString::fromUtf8(e.what());
+        if (!FReport.Terminated)  // a cancel is no error, even when it stopped a script
+            FReport.ErrorText = QString::fromUtf8(e.what());
         ok = false;
     }
     try {
@@ -167,6 +172,27 @@ bool TfrxEngine::Run(bool clearLastReport) {
     DetachScript();
     FReport.DoProgressStop(ptRunning, FReport.PreparedPages().Count());
     return ok;
+}
+
+// A data band whose dataset is missing would print nothing and the run would look fine; a
+// template that names a dataset the report lacks is broken, so say so before anything runs.
+void TfrxEngine::CheckDataBindings() const {
+    for (TfrxComponent* c : FReport.AllObjects()) {
+        auto* band = qobject_cast<TfrxDataBand*>(c);
+        if (!band || band->DataSet())
+            continue;
+        QString missing;  // a reference the reader could not resolve stays as text
+        for (const auto& [name, value] : band->ExtraAttributes)
+            if (name == QLatin1String("DataSet"))
+                missing = value;
+        if (missing.isEmpty() && !band->DataSetName().isEmpty() &&
+            !FReport.GetDataset(band->DataSetName()))
+            missing = band->DataSetName();
+        if (!missing.isEmpty())
+            throw platform::Exception(
+                QStringLiteral("Бэнд \"%1\" связан с набором данных \"%2\", которого нет в отчете")
+                    .arg(band->objectName(), missing));
+    }
 }
 
 // The script outlives this run (dialog and preview events may still call it): its resolvers must
@@ -208,6 +234,14 @@ void TfrxEngine::SetUpScript() {
     });
     FScript->SetNameResolver([this](const QString& name, Variant& value) {
         return ResolveData(name, QString(), value);
+    });
+    // A script that loops long (or for ever) produces no pages and so no progress: report
+    // progress from inside it, so that the preview keeps its cancel button answering, and stop
+    // the script once the run is terminated.
+    FScript->SetPollHook(kPollStatements, [this] {
+        FReport.DoProgress(ptRunning, FReport.PreparedPages().Count());
+        if (FReport.Terminated)
+            FScript->RequestStop();
     });
     FScript->Compile(FReport.ScriptText.join(u'\n'));
 }

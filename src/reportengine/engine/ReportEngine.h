@@ -73,6 +73,7 @@ private:
     struct Aggregate;
     struct PlacedBand;
 
+    void CheckDataBindings() const;
     void SetUpScript();
     void DetachScript();
     bool RunDialogs();

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +16,76 @@
 #include <cstring>
 
 namespace reportengine {
+
+namespace {
+
+// The staging files of all exports in progress, for RemoveStagedFiles.
+struct StagedRegistry {
+    std::mutex Lock;
+    std::set<std::string> Paths;
+};
+
+StagedRegistry& Registry() {
+    static StagedRegistry* registry = new StagedRegistry;  // never destroyed: used at exit
+    return *registry;
+}
+
+void Register(const QString& path) {
+    std::lock_guard<std::mutex> hold(Registry().Lock);
+    Registry().Paths.insert(QFile::encodeName(path).toStdString());
+}
+
+void Unregister(const QString& path) {
+    std::lock_guard<std::mutex> hold(Registry().Lock);
+    Registry().Paths.erase(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+QString SystemErrorText(int code) {
+    switch (code) {
+        case ENOSPC:
+            return QStringLiteral("на диске нет свободного места");
+        case EDQUOT:
+            return QStringLiteral("исчерпана дисковая квота");
+        case EFBIG:
+            return QStringLiteral("файл слишком велик");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("нет прав на запись");
+        case EROFS:
+            return QStringLiteral("диск доступен только для чтения");
+        case ENOENT:
+            return QStringLiteral("нет такой папки");
+        case ENOTDIR:
+            return QStringLiteral("часть пути не является папкой");
+        case EISDIR:
+            return QStringLiteral("это папка");
+        case ENAMETOOLONG:
+            return QStringLiteral("слишком длинное имя");
+        case EIO:
+            return QStringLiteral("ошибка ввода-вывода");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("открыто слишком много файлов");
+        default:
+            return QStringLiteral("системная ошибка %1 (%2)")
+                .arg(code)
+                .arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+void TfrxCustomExportFilter::RemoveStagedFiles() {
+    std::lock_guard<std::mutex> hold(Registry().Lock);
+    for (const std::string& path : Registry().Paths)
+        ::unlink(path.c_str());
+    Registry().Paths.clear();
+}
+
+bool TfrxCustomExportFilter::FileError(const QString& finalPath, int code) {
+    return SetError(
+        QStringLiteral("Не удалось записать файл %1: %2").arg(finalPath, SystemErrorText(code)));
+}
 
 TfrxCustomExportFilter::TfrxCustomExportFilter(QObject* parent) : QObject(parent) {}
 
@@ -65,6 +139,8 @@ bool TfrxCustomExportFilter::Export(const TfrxPreparedPages& pages) {
     if (!ok)
         discardStaged();
     FStaged.clear();
+    if (ok)
+        Committed(chosen);
     emit progressStop(kProgressExporting);
     return ok;
 }
@@ -116,14 +192,33 @@ QString TfrxCustomExportFilter::StagingPath(const QString& name) {
             .arg(info.fileName())
             .arg(qulonglong(QRandomGenerator::global()->generate64()), 16, 16, QChar(u'0')));
     FStaged.push_back({temp, finalPath});
+    Register(temp);
     return temp;
 }
 
 bool TfrxCustomExportFilter::WriteOutputFile(const QString& finalPath, const QByteArray& data) {
-    QFile file(StagingPath(finalPath));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
-        !file.flush())
-        return SetError(QStringLiteral("%1: %2").arg(finalPath, file.errorString()));
+    // Plain system calls, so that a full disk is told as such (and of the file the operator chose,
+    // not of the hidden staging file).
+    const int fd = ::open(QFile::encodeName(StagingPath(finalPath)).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return FileError(finalPath, errno);
+    const char* at = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return FileError(finalPath, code);
+        }
+        at += written;
+        left -= written;
+    }
+    if (::close(fd) != 0)
+        return FileError(finalPath, errno);
     return true;
 }
 
@@ -144,27 +239,31 @@ bool TfrxCustomExportFilter::commitStaged() {
         const bool synced = ::fsync(fd) == 0;
         ::close(fd);
         if (!synced)
-            return SetError(QStringLiteral("%1: %2").arg(
-                s.Final, QString::fromLocal8Bit(std::strerror(errno))));
+            return FileError(s.Final, errno);
     }
     // Only now that every file is complete do the chosen names change.
     for (std::size_t i = 0; i < FStaged.size(); ++i) {
         const Staged& s = FStaged[i];
         if (::rename(QFile::encodeName(s.Temp).constData(),
                      QFile::encodeName(s.Final).constData()) != 0) {
-            SetError(QStringLiteral("%1: %2").arg(s.Final,
-                                                  QString::fromLocal8Bit(std::strerror(errno))));
-            FStaged.erase(FStaged.begin(), FStaged.begin() + std::ptrdiff_t(i));  // in place now
+            FileError(s.Final, errno);
+            for (std::size_t j = 0; j < i; ++j)  // in place now
+                Unregister(FStaged[j].Temp);
+            FStaged.erase(FStaged.begin(), FStaged.begin() + std::ptrdiff_t(i));
             return false;
         }
     }
+    for (const Staged& s : FStaged)
+        Unregister(s.Temp);
     FStaged.clear();
     return true;
 }
 
 void TfrxCustomExportFilter::discardStaged() {
-    for (const Staged& s : FStaged)
+    for (const Staged& s : FStaged) {
         QFile::remove(s.Temp);
+        Unregister(s.Temp);
+    }
 }
 
 }  // namespace reportengine

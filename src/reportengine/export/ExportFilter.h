@@ -9,7 +9,9 @@
 // StagingPath(name), a temporary name beside it, and Export renames them all into place only
 // after Finish succeeded; after a failure or a cancel it removes them. So a cancelled or failed
 // export leaves no half file behind and an existing file of that name untouched; an existing
-// file without any write permission bit is refused, as by platform::writeFileAtomically.
+// file without any write permission bit is refused, as by platform::writeFileAtomically. The
+// staging files of every running export are also known process-wide, so that a program ended by
+// a signal or a time limit can remove them (RemoveStagedFiles).
 //
 // ShowDialog and OverwritePrompt are kept for the host's export menu: the filter itself never
 // shows a window, and it overwrites an existing file. UseFileCache is kept too; pages always come
@@ -30,6 +32,9 @@
 namespace reportengine {
 
 constexpr int kProgressExporting = 1;
+
+// What the system error code means, in the operator's words.
+QString SystemErrorText(int code);
 
 class TfrxCustomExportFilter : public QObject {
     Q_OBJECT
@@ -61,6 +66,10 @@ public:
     void SetFileName(const QString& name) { FFileName = name; }
     QString TargetPath() const;  // FileName, relative to DefaultPath when not absolute
 
+    // Removes the staging files of every export in progress in this process. Any thread may call
+    // it; meant for a program about to end abnormally, while its main thread may be exporting.
+    static void RemoveStagedFiles();
+
 signals:
     void progressStart(int progressType, int count);
     void progress(int progressType, int page);
@@ -79,6 +88,10 @@ protected:
     // Writes data as the whole output file finalPath, through its staging path; false after
     // SetError.
     bool WriteOutputFile(const QString& finalPath, const QByteArray& data);
+    // SetError for the output file finalPath that could not be written for the system error code.
+    bool FileError(const QString& finalPath, int code);
+    // Called after every output file is in place; chosen holds the exported page indexes.
+    virtual void Committed(const std::vector<int>& chosen) { Q_UNUSED(chosen); }
 
     QString FFileName;
     QString FDefaultPath;

@@ -3,6 +3,8 @@
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/render/PageRenderer.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
@@ -11,15 +13,15 @@
 #include <gif_lib.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace reportengine {
 
 // --- common ------------------------------------------------------------------------------
 
-QString TfrxCustomImageExport::PageFileName(const QString& fileName, int pageIndex, int count) {
-    if (count <= 1)
-        return fileName;
+QString TfrxCustomImageExport::PageFileName(const QString& fileName, int pageIndex) {
     const QFileInfo info(fileName);
     const QString folder = fileName.left(fileName.lastIndexOf(u'/') + 1);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
@@ -53,24 +55,38 @@ bool TfrxCustomImageExport::ExportPage(const PreparedPage& page, int pageIndex, 
     const QImage img = RenderPageImage(page, FResolution, FMonochrome);
     if (img.isNull())
         return SetError(tr("The page is too large to draw at %1 dpi").arg(FResolution));
-    return WriteImage(img, StagingPath(PageFileName(TargetPath(), pageIndex, FPageCount)));
+    return WriteImage(img, PageFileName(TargetPath(), pageIndex));
 }
 
 bool TfrxCustomImageExport::Finish(bool) {
     return true;
 }
 
+void TfrxCustomImageExport::Committed(const std::vector<int>& chosen) {
+    if (!OnePerPage() || chosen.empty())
+        return;
+    const int last = *std::max_element(chosen.begin(), chosen.end());
+    for (int index = last + 1;; ++index) {
+        const QString stale = PageFileName(TargetPath(), index);
+        const QFileInfo info(stale);
+        if (!info.isFile() || info.isSymLink() || !QFile::remove(stale))
+            return;
+    }
+}
+
 namespace {
 
-bool writeWithQt(TfrxCustomExportFilter& filter, const QImage& image, const QString& fileName,
-                 const char* format, int quality, QString* error) {
-    QImageWriter writer(fileName, format);
+// Encoded in memory first: the file is then written by the filter, which can tell a full disk.
+bool encodeWithQt(const QImage& image, const QString& fileName, const char* format, int quality,
+                  QByteArray& bytes, QString* error) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
     if (writer.write(image))
         return true;
     *error = QStringLiteral("%1: %2").arg(fileName, writer.errorString());
-    Q_UNUSED(filter);
     return false;
 }
 
@@ -84,7 +100,10 @@ QString TfrxBMPExport::GetDescription() const {
 
 bool TfrxBMPExport::WriteImage(const QImage& image, const QString& fileName) {
     QString error;
-    return writeWithQt(*this, image, fileName, "bmp", -1, &error) || SetError(error);
+    QByteArray bytes;
+    if (!encodeWithQt(image, fileName, "bmp", -1, bytes, &error))
+        return SetError(error);
+    return WriteOutputFile(fileName, bytes);
 }
 
 QString TfrxJPEGExport::GetDescription() const {
@@ -94,12 +113,18 @@ QString TfrxJPEGExport::GetDescription() const {
 bool TfrxJPEGExport::WriteImage(const QImage& image, const QString& fileName) {
     QString error;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    return writeWithQt(*this, rgb, fileName, "jpeg", FJPEGQuality, &error) || SetError(error);
+    QByteArray bytes;
+    if (!encodeWithQt(rgb, fileName, "jpeg", FJPEGQuality, bytes, &error))
+        return SetError(error);
+    return WriteOutputFile(fileName, bytes);
 }
 
 bool TfrxPNGExport::WriteImage(const QImage& image, const QString& fileName) {
     QString error;
-    return writeWithQt(*this, image, fileName, "png", -1, &error) || SetError(error);
+    QByteArray bytes;
+    if (!encodeWithQt(image, fileName, "png", -1, bytes, &error))
+        return SetError(error);
+    return WriteOutputFile(fileName, bytes);
 }
 
 // --- GIF ---------------------------------------------------------------------------------
@@ -147,7 +172,9 @@ bool TfrxGIFExport::WriteImage(const QImage& image, const QString& fileName) {
         map->Colors[i] = GifColorType{GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])),
                                       GifByteType(qBlue(table[i]))};
     int err = 0;
-    GifFileType* gif = EGifOpenFileName(QFile::encodeName(fileName).constData(), false, &err);
+    errno = 0;
+    GifFileType* gif =
+        EGifOpenFileName(QFile::encodeName(StagingPath(fileName)).constData(), false, &err);
     bool ok = gif != nullptr;
     if (ok) {
         EGifSetGifVersion(gif, true);
@@ -162,9 +189,13 @@ bool TfrxGIFExport::WriteImage(const QImage& image, const QString& fileName) {
         if (EGifCloseFile(gif, &err) != GIF_OK)
             ok = false;
     }
+    const int code = errno;
     GifFreeMapObject(map);
-    return ok ||
-           SetError(QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(GifErrorString(err))));
+    if (ok)
+        return true;
+    return code ? FileError(fileName, code)
+                : SetError(QStringLiteral("%1: %2").arg(fileName,
+                                                        QString::fromUtf8(GifErrorString(err))));
 }
 
 // --- TIFF --------------------------------------------------------------------------------
@@ -188,16 +219,17 @@ bool TfrxTIFFExport::Start(int pageCount) {
         return true;
     TIFFSetErrorHandler(nullptr);  // libtiff would print to stderr; we report through ErrorText
     TIFFSetWarningHandler(nullptr);
+    errno = 0;
     FTiff = TIFFOpen(QFile::encodeName(StagingPath()).constData(), "w");
-    return FTiff || SetError(tr("Cannot create %1").arg(TargetPath()));
+    return FTiff || FileError(TargetPath(), errno ? errno : EIO);
 }
 
 bool TfrxTIFFExport::ExportPage(const PreparedPage& page, int pageIndex, int ordinal) {
     if (FSeparateFiles)
         return TfrxCustomImageExport::ExportPage(page, pageIndex, ordinal);
     const QImage img = RenderPageImage(page, FResolution, FMonochrome);
-    return writeDirectory(FTiff, img, ordinal) ||
-           SetError(tr("Cannot write page %1 to %2").arg(pageIndex + 1).arg(TargetPath()));
+    errno = 0;
+    return writeDirectory(FTiff, img, ordinal) || FileError(TargetPath(), errno ? errno : EIO);
 }
 
 bool TfrxTIFFExport::Finish(bool ok) {
@@ -210,12 +242,14 @@ bool TfrxTIFFExport::Finish(bool ok) {
 bool TfrxTIFFExport::WriteImage(const QImage& image, const QString& fileName) {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
-    TIFF* tiff = TIFFOpen(QFile::encodeName(fileName).constData(), "w");
+    errno = 0;
+    TIFF* tiff = TIFFOpen(QFile::encodeName(StagingPath(fileName)).constData(), "w");
     if (!tiff)
-        return SetError(tr("Cannot create %1").arg(fileName));
+        return FileError(fileName, errno ? errno : EIO);
     const bool ok = writeDirectory(tiff, image, 0);
+    const int code = errno;
     TIFFClose(tiff);
-    return ok || SetError(tr("Cannot write %1").arg(fileName));
+    return ok || FileError(fileName, code ? code : EIO);
 }
 
 bool TfrxTIFFExport::writeDirectory(void* handle, const QImage& image, int pageNumber) {

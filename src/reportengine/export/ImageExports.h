@@ -1,7 +1,11 @@
 // Picture exports: every chosen page is drawn by the page renderer onto a white image at
-// Resolution dots per inch. BMP, JPEG and GIF write one file per page: with a single page the
-// file is FileName itself; with several, page n goes to "<name>_<n>.<ext>" beside it (n the
-// 1-based page number of the report, so "report.bmp" gives "report_1.bmp", "report_2.bmp" ...).
+// Resolution dots per inch. BMP, JPEG, PNG and GIF write one file per page, page n to
+// "<name>_<n>.<ext>" beside FileName, however many pages there are (n the 1-based page number of
+// the report, so "report.bmp" gives "report_1.bmp", "report_2.bmp" ...; a reader of the folder
+// never has to guess whether a report had one page). Pictures of an earlier, longer export to the
+// same name would look like part of this one: after a successful export the pictures numbered on
+// from the last page written ("<name>_<n+1>.<ext>", "<name>_<n+2>.<ext>" ... up to the first
+// number that is missing) are removed; nothing else is touched.
 // TIFF writes every page into one multi-page file (libtiff, LZW), or one file per page under the
 // same naming when SeparateFiles is set. GIF goes through giflib with the picture reduced to at
 // most 256 colours (exact when the page has that few, otherwise the nearest of a colour cube
@@ -26,8 +30,10 @@ public:
     using TfrxCustomExportFilter::TfrxCustomExportFilter;
     void SetResolution(int dpi) { FResolution = dpi; }
 
-    // The file page pageIndex goes to when `count` pages are exported one file each.
-    static QString PageFileName(const QString& fileName, int pageIndex, int count);
+    // The file page pageIndex goes to when pages are exported one file each.
+    static QString PageFileName(const QString& fileName, int pageIndex);
+    // True when every page goes to a file of its own.
+    virtual bool OnePerPage() const { return true; }
     // The page drawn at dpi on white, as the picture exports write it.
     static QImage RenderPageImage(const PreparedPage& page, int dpi, bool monochrome = false);
 
@@ -35,7 +41,9 @@ protected:
     bool Start(int pageCount) override;
     bool ExportPage(const PreparedPage& page, int pageIndex, int ordinal) override;
     bool Finish(bool ok) override;
-    // Writes one picture to one file; false after SetError.
+    void Committed(const std::vector<int>& chosen) override;
+    // Writes one picture as the output file fileName (through its staging path); false after
+    // SetError.
     virtual bool WriteImage(const QImage& image, const QString& fileName) = 0;
 
     int FResolution = 96;
@@ -98,6 +106,7 @@ public:
     ~TfrxTIFFExport() override;
     QString GetDescription() const override;
     QString DefaultExt() const override { return QStringLiteral(".tif"); }
+    bool OnePerPage() const override { return FSeparateFiles; }
 
 protected:
     bool Start(int pageCount) override;

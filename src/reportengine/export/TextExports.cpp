@@ -18,28 +18,30 @@ const QByteArray kLineEnd = "\r\n";
 constexpr char kFormFeed = '\f';
 
 // --- output file: streamed to the base's staging path ----------------------------------
+// Messages name the file the operator chose (shown), never the hidden staging file.
 
-bool openTextOutput(std::unique_ptr<QFile>& file, const QString& stagingPath, QString* error) {
+bool openTextOutput(std::unique_ptr<QFile>& file, const QString& stagingPath, const QString& shown,
+                    QString* error) {
     file = std::make_unique<QFile>(stagingPath);
     if (file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return true;
-    *error = QStringLiteral("%1: %2").arg(stagingPath, file->errorString());
+    *error = QStringLiteral("%1: %2").arg(shown, file->errorString());
     file.reset();
     return false;
 }
 
-bool writeTextOutput(QFile* file, const QByteArray& bytes, QString* error) {
+bool writeTextOutput(QFile* file, const QByteArray& bytes, const QString& shown, QString* error) {
     if (file && file->write(bytes) == bytes.size())
         return true;
-    *error = file ? QStringLiteral("%1: %2").arg(file->fileName(), file->errorString())
+    *error = file ? QStringLiteral("%1: %2").arg(shown, file->errorString())
                   : QStringLiteral("The output file is not open");
     return false;
 }
 
 // Closes the output; the base renames or removes the staged file afterwards.
-bool closeTextOutput(std::unique_ptr<QFile>& file, bool ok, QString* error) {
+bool closeTextOutput(std::unique_ptr<QFile>& file, bool ok, const QString& shown, QString* error) {
     if (file && ok && !file->flush()) {
-        *error = QStringLiteral("%1: %2").arg(file->fileName(), file->errorString());
+        *error = QStringLiteral("%1: %2").arg(shown, file->errorString());
         ok = false;
     }
     file.reset();
@@ -60,7 +62,7 @@ QString TfrxSimpleTextExport::GetDescription() const {
 bool TfrxSimpleTextExport::Start(int) {
     FCell.reset();
     QString error;
-    return openTextOutput(FOut, StagingPath(), &error) || SetError(error);
+    return openTextOutput(FOut, StagingPath(), TargetPath(), &error) || SetError(error);
 }
 
 bool TfrxSimpleTextExport::ExportPage(const PreparedPage& page, int, int ordinal) {
@@ -79,12 +81,12 @@ bool TfrxSimpleTextExport::ExportPage(const PreparedPage& page, int, int ordinal
             text += grid.RowText(r) + QString::fromLatin1(kLineEnd);
     const QByteArray bytes = FOEMCodepage ? toCp866(text) : text.toUtf8();
     QString error;
-    return writeTextOutput(FOut.get(), bytes, &error) || SetError(error);
+    return writeTextOutput(FOut.get(), bytes, TargetPath(), &error) || SetError(error);
 }
 
 bool TfrxSimpleTextExport::Finish(bool ok) {
     QString error;
-    return closeTextOutput(FOut, ok, &error) || (ok && SetError(error));
+    return closeTextOutput(FOut, ok, TargetPath(), &error) || (ok && SetError(error));
 }
 
 // --- dot-matrix printer ------------------------------------------------------------------
@@ -137,9 +139,9 @@ bool TfrxDotMatrixExport::Start(int) {
     if (!FModel)
         return SetError(tr("Unknown printer escape model %1").arg(FEscModel));
     QString error;
-    if (!openTextOutput(FOut, StagingPath(), &error))
+    if (!openTextOutput(FOut, StagingPath(), TargetPath(), &error))
         return SetError(error);
-    return writeTextOutput(FOut.get(), FModel->Init, &error) || SetError(error);
+    return writeTextOutput(FOut.get(), FModel->Init, TargetPath(), &error) || SetError(error);
 }
 
 bool TfrxDotMatrixExport::ExportPage(const PreparedPage& page, int, int ordinal) {
@@ -164,12 +166,12 @@ bool TfrxDotMatrixExport::ExportPage(const PreparedPage& page, int, int ordinal)
     if (FPageBreaks)
         out += FModel->FormFeed;
     QString error;
-    return writeTextOutput(FOut.get(), out, &error) || SetError(error);
+    return writeTextOutput(FOut.get(), out, TargetPath(), &error) || SetError(error);
 }
 
 bool TfrxDotMatrixExport::Finish(bool ok) {
     QString error;
-    return closeTextOutput(FOut, ok, &error) || (ok && SetError(error));
+    return closeTextOutput(FOut, ok, TargetPath(), &error) || (ok && SetError(error));
 }
 
 }  // namespace reportengine

@@ -10,9 +10,16 @@ namespace reportengine {
 
 bool TfrxReport::LoadFromFile(const QString& path) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         return false;
-    ReadTemplate(*this, file.readAll(), path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportFileError(
+            QStringLiteral("%1: файл не удалось прочитать (%2)").arg(path, file.errorString()), 0);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EReportFileError(
+            QStringLiteral("%1: файл не удалось прочитать (%2)").arg(path, file.errorString()), 0);
+    ReadTemplate(*this, bytes, path);
     FileName = path;
     return true;
 }

@@ -1,8 +1,9 @@
 // Template files (.fr3): reading into a TfrxReport and canonical writing. Reading is generic
 // (class registry + Q_PROPERTY reflection) and tolerant: a declaration without standalone,
 // Windows-1251 attribute text, a bare '&', the older hexadecimal PropData lists; unknown
-// attributes are kept on the object and written back, elements of unknown classes are skipped
-// and listed in the report's LoadWarnings with their line. Writing is canonical: properties in
+// attributes are kept on the object and written back; elements of unknown classes, values that do
+// not fit their property, duplicate names and references to objects that do not exist are listed
+// in the report's LoadWarnings with their line. Writing is canonical: properties in
 // declaration order, defaults left out, UTF-8 with standalone="no", so saving twice gives the same
 // bytes. TfrxReport::LoadFromFile / SaveToFile are built on these.
 // Thread contract: the thread that owns the report; the functions keep no state.
@@ -15,7 +16,9 @@
 namespace reportengine {
 
 // Replaces the report's content with the template in bytes. Throws EReportFileError (with url
-// and line) when the bytes are not a readable template; the report is unchanged then.
+// and line) when the bytes are not a readable template; the report is unchanged then. A template
+// whose report page has no printable area (no paper, or margins that meet) throws too, leaving
+// the report empty. What loads but makes no sense is listed in the report's LoadWarnings.
 void ReadTemplate(TfrxReport& report, const QByteArray& bytes, const QString& url);
 QByteArray WriteTemplate(const TfrxReport& report);
 

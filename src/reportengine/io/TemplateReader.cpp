@@ -5,6 +5,7 @@
 #include "reportengine/io/TemplateFile.h"
 #include "reportengine/io/TemplateValues.h"
 #include "reportengine/model/ClassRegistry.h"
+#include "reportengine/model/Pages.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -33,7 +34,58 @@ struct PendingRef {
     QMetaProperty Property;
     QString Path;
     QString Name;
+    int Line = 0;
 };
+
+int LineOf(xmlNode* node) {
+    return int(xmlGetLineNo(node));
+}
+
+// What a bad value should have been, for the warning.
+QString Expected(const QMetaProperty& p) {
+    if (p.isEnumType()) {
+        QStringList names;
+        const QMetaEnum e = p.enumerator();
+        for (int i = 0; i < e.keyCount(); ++i)
+            names << QString::fromLatin1(e.key(i));
+        return QStringLiteral("ожидается одно из: %1").arg(names.join(QStringLiteral(", ")));
+    }
+    switch (p.metaType().id()) {
+        case QMetaType::Bool:
+            return QStringLiteral("ожидается True или False");
+        case QMetaType::Int:
+            return QStringLiteral("ожидается целое число");
+        case QMetaType::Double:
+            return QStringLiteral("ожидается число");
+        default:
+            return QStringLiteral("значение не подходит свойству");
+    }
+}
+
+// A page the engine could not print on: no paper, or margins that leave nothing between them.
+// The report would come out as pages of nothing, or not at all, so the template is refused.
+void CheckPageArea(const TfrxReportPage& page, const QString& url, int line) {
+    // On the values as the writer keeps them, so that a template saved from one that loads loads.
+    auto kept = [](double mm) { return FormatFloat(mm).toDouble(); };
+    const double paperWidth = kept(page.PaperWidth()), paperHeight = kept(page.PaperHeight());
+    const double width = paperWidth - kept(page.LeftMargin) - kept(page.RightMargin);
+    const double height = paperHeight - kept(page.TopMargin) - kept(page.BottomMargin);
+    if (paperWidth > 0 && paperHeight > 0 && width > 0 && height > 0)
+        return;
+    throw EReportFileError(
+        QStringLiteral("%1:%2: у страницы \"%3\" нет области печати: бумага %4 x %5 мм, поля "
+                       "слева %6, справа %7, сверху %8, снизу %9 мм")
+            .arg(url)
+            .arg(line)
+            .arg(page.objectName())
+            .arg(page.PaperWidth())
+            .arg(page.PaperHeight())
+            .arg(page.LeftMargin)
+            .arg(page.RightMargin)
+            .arg(page.TopMargin)
+            .arg(page.BottomMargin),
+        line);
+}
 
 class Reader {
 public:
@@ -46,9 +98,9 @@ public:
     }
 
 private:
-    void Warn(xmlNode* node, const QString& text) {
-        FReport.LoadWarnings
-            << QStringLiteral("%1:%2: %3").arg(FUrl).arg(xmlGetLineNo(node)).arg(text);
+    void Warn(xmlNode* node, const QString& text) { Warn(LineOf(node), text); }
+    void Warn(int line, const QString& text) {
+        FReport.LoadWarnings << TfrxLoadWarning{FUrl, line, text};
     }
 
     void Attributes(xmlNode* node, TfrxComponent& c) {
@@ -84,13 +136,14 @@ private:
     void Apply(xmlNode* node, TfrxComponent& c, const PropertySlot& slot, const QString& text) {
         if (IsReferenceType(slot.Property)) {
             if (!text.isEmpty())
-                FRefs.push_back(PendingRef{&c, slot.Target, slot.Property, slot.Path, text});
+                FRefs.push_back(
+                    PendingRef{&c, slot.Target, slot.Property, slot.Path, text, LineOf(node)});
             return;
         }
         QVariant value;
         if (!ParseValue(slot.Property, text, value) || !slot.Property.write(slot.Target, value)) {
-            Warn(node,
-                 QStringLiteral("bad value \"%1\" of %2.%3").arg(text, c.objectName(), slot.Path));
+            Warn(node, QStringLiteral("недопустимое значение \"%1\" свойства %2.%3 (%4)")
+                           .arg(text, c.objectName(), slot.Path, Expected(slot.Property)));
             c.ExtraAttributes.append({slot.Path, text});
         }
     }
@@ -114,18 +167,31 @@ private:
     void Object(xmlNode* node, const QString& tag, TfrxComponent& parent, int depth) {
         const TfrxClassInfo* info = TfrxClassRegistry::Instance().Find(tag);
         if (!info || info->Meta->inherits(&TfrxReport::staticMetaObject)) {
-            Warn(node, QStringLiteral("unknown element <%1> skipped").arg(tag));
+            Warn(node, QStringLiteral("неизвестный элемент <%1> пропущен").arg(tag));
             KeepElement(node, parent);
             return;
         }
         if (depth >= MaxNesting) {
-            Warn(node, QStringLiteral("<%1> nested too deeply, skipped").arg(tag));
+            Warn(node, QStringLiteral("элемент <%1> вложен слишком глубоко и пропущен").arg(tag));
             return;
         }
         TfrxComponent* c = info->Create(&parent);
         if (c->Parent() != &parent)
             c->SetParent(&parent);
+        c->SourceLine = LineOf(node);
         Attributes(node, *c);
+        if (auto* page = qobject_cast<TfrxReportPage*>(c))
+            CheckPageArea(*page, FUrl, c->SourceLine);
+        // Scripts and references reach objects by name: a second object of a name is unreachable.
+        if (!c->objectName().isEmpty()) {
+            const QString key = c->objectName().toLower();
+            if (const auto first = FNames.constFind(key); first != FNames.constEnd())
+                Warn(node, QStringLiteral("имя \"%1\" уже занято объектом в строке %2")
+                               .arg(c->objectName())
+                               .arg(*first));
+            else
+                FNames.insert(key, c->SourceLine);
+        }
         Children(node, *c, depth + 1);
     }
 
@@ -195,7 +261,7 @@ private:
     void PropDataLists(xmlNode* node, TfrxComponent& c, const QString& hex) {
         std::vector<PropEntry> entries;
         if (!DecodePropData(hex, entries))
-            Warn(node, QStringLiteral("damaged PropData of %1").arg(c.objectName()));
+            Warn(node, QStringLiteral("повреждены данные PropData объекта %1").arg(c.objectName()));
         for (const PropEntry& e : entries) {
             if (e.Name == QLatin1String("Datasets") && &c == &FReport) {
                 for (const auto& g : e.Value.Groups(2))
@@ -245,12 +311,15 @@ private:
                 continue;
             // Kept as text so that saving the template loses nothing.
             ref.Owner->ExtraAttributes.append({ref.Path, ref.Name});
+            Warn(ref.Line, QStringLiteral("%1.%2: в отчете нет объекта \"%3\"")
+                               .arg(ref.Owner->objectName(), ref.Path, ref.Name));
         }
     }
 
     TfrxReport& FReport;
     QString FUrl;
     std::vector<PendingRef> FRefs;
+    QHash<QString, int> FNames;  // lower-case object name -> line of its first object
 };
 
 }  // namespace
@@ -282,7 +351,9 @@ void ReadTemplate(TfrxReport& report, const QByteArray& bytes, const QString& ur
     try {
         Reader(report, url).Root(root);
     } catch (...) {
+        // Refused part-way (a page without a printable area): nothing half-read stays behind.
         report.SetLoading(false);
+        report.Clear();
         throw;
     }
     report.SetLoading(false);

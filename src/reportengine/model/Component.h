@@ -131,6 +131,9 @@ public:
     // Elements of classes the reader did not know, as their XML text, written back after the
     // owned objects so that an older engine's save keeps a newer engine's objects.
     QList<QByteArray> ExtraElements;
+    // The template line the object was read from (0: not read from a template), so that messages
+    // about the object, such as a missing event handler, can point at it.
+    int SourceLine = 0;
 
     // The font that applies: own font, or the nearest owner's when ParentFont is set. Objects
     // without a font answer the report default.

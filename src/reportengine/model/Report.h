@@ -124,6 +124,30 @@ struct TfrxDataSetItem {
     QString UserName;  // the name used in expressions
 };
 
+// Something in a template that was read but makes no sense: the object or value is skipped or
+// kept as text, and the rest of the template loads. The preview, the designer and the runner show
+// the list; Text is in the operator's language.
+struct TfrxLoadWarning {
+    QString File;
+    int Line = 0;
+    QString Text;
+    QString ToString() const { return QStringLiteral("%1:%2: %3").arg(File).arg(Line).arg(Text); }
+};
+
+class TfrxLoadWarnings : public QList<TfrxLoadWarning> {
+public:
+    QStringList Lines() const {
+        QStringList lines;
+        for (const TfrxLoadWarning& w : *this)
+            lines << w.ToString();
+        return lines;
+    }
+    template <class Separator>
+    QString join(const Separator& separator) const {
+        return Lines().join(separator);
+    }
+};
+
 class TfrxReport : public TfrxComponent {
     Q_OBJECT
     Q_PROPERTY(bool DotMatrixReport MEMBER DotMatrixReport)
@@ -170,12 +194,13 @@ public:
     // Back to an empty report: objects, lists, script and every property to its default.
     void Clear();
     // Reads a template. A missing file returns false and changes nothing; a damaged one throws
-    // EReportFileError (file, line, reason). Elements of unknown classes are skipped and listed in
-    // LoadWarnings. Sets FileName.
+    // EReportFileError (file, line, reason), and so does a file that exists but cannot be read.
+    // What loads but makes no sense (unknown elements, bad values, duplicate names, a lost
+    // reference) is listed in LoadWarnings. Sets FileName.
     bool LoadFromFile(const QString& path);
     // Writes the template canonically (UTF-8); throws platform::EFileError on failure.
     void SaveToFile(const QString& path) const;
-    QStringList LoadWarnings;
+    TfrxLoadWarnings LoadWarnings;
     // True while a template is being read: components must not open data meanwhile.
     bool IsLoading() const { return FLoading; }
     void SetLoading(bool value) { FLoading = value; }

@@ -203,6 +203,8 @@ Script::Flow Script::ExecInner(Stmt& s, Frame& f) {
             return Flow::Normal;
         case StmtKind::Repeat:
             for (;;) {
+                if (s.Body.empty())
+                    Tick(s);  // "repeat until False" runs no statement that would count
                 Flow flow = ExecBlock(s.Body, f);
                 if (flow == Flow::Break)
                     break;

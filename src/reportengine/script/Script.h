@@ -24,6 +24,7 @@
 #include "reportengine/script/ScriptError.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -84,6 +85,14 @@ public:
     // ClearStopRequest) clears it.
     void RequestStop() { FStopRequested.store(true, std::memory_order_relaxed); }
     void ClearStopRequest() { FStopRequested.store(false, std::memory_order_relaxed); }
+    // Called on the script's thread after every `every` statements, so that a host running the
+    // script on its UI thread can answer its cancel button during a long loop (the hook may call
+    // RequestStop; the script then fails at once). Null: no hook.
+    void SetPollHook(int every, std::function<void()> hook) {
+        FPollEvery = std::max(every, 1);
+        FPoll = std::move(hook);
+        FSincePoll = 0;
+    }
 
     // Where ShowMessage goes; ignored when not set.
     std::function<void(const QString&)> ShowMessageHook;
@@ -147,6 +156,10 @@ private:
     bool StoreOrdinal(Expr& value, Frame& f, TypeKind type, SlotOf slotOf);
     void Assign(Expr& target, const platform::Variant& value, Frame& f);
     void Tick(const Stmt& s) {
+        if (FPoll && ++FSincePoll >= FPollEvery) {
+            FSincePoll = 0;
+            FPoll();
+        }
         if (FStopRequested.load(std::memory_order_relaxed) ||
             (FBudget > 0 && ++FExecuted > FBudget))
             TickFail(s);
@@ -234,6 +247,9 @@ private:
     QHash<QString, int> FGlobalNames;  // lower-case name -> global slot
 
     int64_t FBudget = 0;
+    std::function<void()> FPoll;
+    int FPollEvery = 1;
+    int FSincePoll = 0;
     int64_t FExecuted = 0;
     int FMaxDepth = 1000;
     int FDepth = 0;

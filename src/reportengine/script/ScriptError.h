@@ -12,11 +12,18 @@ namespace script {
 class EScriptError : public platform::Exception {
 public:
     EScriptError(const QString& reason, int line, int column, const QString& near)
-        : platform::Exception(Compose(reason, line, column, near)),
+        : platform::Exception(Compose(reason, line, column, Shortened(near))),
           FReason(reason),
           FLine(line),
           FColumn(column),
-          FNear(near) {}
+          FNear(Shortened(near)) {}
+
+    // The place is given by line and column; "near" only has to be recognised there. A whole
+    // expression of thousands of terms repeated in a message helps nobody.
+    static QString Shortened(const QString& near) {
+        constexpr qsizetype kMaxNear = 40;
+        return near.size() > kMaxNear ? near.left(kMaxNear) + QStringLiteral("...") : near;
+    }
 
     const QString& Reason() const { return FReason; }
     int Line() const { return FLine; }

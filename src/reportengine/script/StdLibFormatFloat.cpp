@@ -155,6 +155,8 @@ QString Render(const QString& section, const Layout& l, const Parts& p) {
     QString out;
     const int intCount = int(p.Int.size());
     auto putInt = [&](int j) {
+        if (j < 0 || j >= intCount)
+            return;
         out += QChar(p.Int[size_t(j)]);
         const int rest = intCount - 1 - j;
         if (l.Grouping && rest > 0 && rest % 3 == 0)
@@ -166,9 +168,15 @@ QString Render(const QString& section, const Layout& l, const Parts& p) {
     };
     const int offset = l.IntPlaces - intCount;  // negative: more digits than places
     int intIndex = 0, fracIndex = 0;
-    bool afterPoint = false;
+    bool afterPoint = false, afterExponent = false;
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
+        if (afterExponent) {
+            // Analyse counted no places past the exponent, so nothing here is a digit place.
+            if (c != u'"' && c != u'\'')
+                out += c;
+            continue;
+        }
         if (c == u'"' || c == u'\'') {
             qsizetype end = section.indexOf(c, i + 1);
             if (end < 0)
@@ -204,6 +212,7 @@ QString Render(const QString& section, const Layout& l, const Parts& p) {
                 out += u'+';
             out += QString::number(std::abs(p.Exponent)).rightJustified(l.ExpDigits, u'0');
             i += 1 + l.ExpDigits;
+            afterExponent = true;
         } else {
             out += c;
         }

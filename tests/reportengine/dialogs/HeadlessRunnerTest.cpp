@@ -41,6 +41,11 @@ begin
   if Flag.Checked then Log := Log + ',flag';
   Log := Log + ');';
   if Who.Text = 'veto' then Ask.ModalResult := mrNone;
+  if Who.Text = 'early' then
+  begin
+    ShowMessage('Конец периода раньше его начала');
+    Ask.ModalResult := mrNone;
+  end;
   if Who.Text = 'stop' then Ask.ModalResult := mrCancel;
   if Who.Text = 'fail' then RaiseException('не так');
 end;
@@ -93,6 +98,18 @@ TEST(HeadlessDialog, ResultOfTheDefaultButtonsHandler) {
             EXPECT_EQ(e.Message(), "Диалог \"Отчет\" не принял ответы");
         }
     }
+    {
+        // The script's own reason, told to an operator who is not there, goes into the message.
+        AskRun run;
+        run.Runner.SetAnswer("Who", "early");
+        try {
+            run.Go();
+            FAIL() << "a veto must fail the run";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      "Диалог \"Отчет\" не принял ответы: Конец периода раньше его начала");
+        }
+    }
 }
 
 TEST(HeadlessDialog, ScriptErrorsOfHandlersReachTheCaller) {
@@ -116,6 +133,7 @@ TEST(HeadlessDialog, AnswersThatDoNotFitFailWithTheirName) {
         {"Month.Style", Variant("csNo")},  // no such enumeration value
         {"Ok", Variant("x")},              // a button has no value to answer
         {"Month", Variant("Апрель")},      // not one of the items of a pick-only list
+        {"Day", Variant("32.13.2026")},    // no such date
     };
     for (const auto& [key, value] : cases) {
         SCOPED_TRACE(key);
@@ -128,6 +146,16 @@ TEST(HeadlessDialog, AnswersThatDoNotFitFailWithTheirName) {
             const QString name = QString::fromLatin1(key).section('.', 0, 0);
             EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
         }
+    }
+    AskRun run;
+    run.Runner.SetAnswer("Day", "32.13.2026");
+    try {
+        run.Go();
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  "Ответ для \"Day\": \"32.13.2026\" - не дата и не число; ожидается дата "
+                  "ДД.ММ.ГГГГ или ГГГГ-ММ-ДД, дата и время ГГГГ-ММ-ДДTЧЧ:ММ:СС, время ЧЧ:ММ или "
+                  "ЧЧ:ММ:СС, или число");
     }
 }
 

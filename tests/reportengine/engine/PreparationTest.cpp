@@ -321,3 +321,68 @@ TEST(Preparation, TheScriptStaysUsableAfterTheRun) {
     EXPECT_EQ(report.ScriptEngine()->Evaluate(QStringLiteral("<Greeting>")).ToString(), "'Строка'");
     EXPECT_THROW(report.ScriptEngine()->CallProcedure(QStringLiteral("Describe")), platform::Exception);
 }
+
+TEST(Preparation, ABandNamingAMissingDatasetStopsTheRunBeforeItStarts) {
+    // Either form of the binding: the component reference, or only the name used in expressions.
+    for (const char* binding : {"DataSet=\"NoSuchSet\"", "DataSetName=\"NoSuchSet\""}) {
+        SCOPED_TRACE(binding);
+        TfrxReport report;
+        Read(report,
+             Template(QStringLiteral(R"(
+<TfrxPageHeader Name="Head" Height="20" Top="0" Width="700">
+  <TfrxMemoView Name="Title" Width="300" Height="18" Text="Заголовок"/>
+</TfrxPageHeader>
+<TfrxMasterData Name="Rows" Height="20" Top="30" Width="700" %1>
+  <TfrxMemoView Name="Row" Width="300" Height="18" Text="[Line#]"/>
+</TfrxMasterData>)")
+                          .arg(QLatin1String(binding)),
+                      QString(), QStringLiteral("var Ran: Boolean;\nbegin Ran := True; end.")));
+        EXPECT_FALSE(report.PrepareReport());
+        EXPECT_EQ(
+            report.ErrorText,
+            QStringLiteral("Бэнд \"Rows\" связан с набором данных \"NoSuchSet\", которого нет "
+                           "в отчете"));
+        EXPECT_EQ(report.PreparedPages().Count(), 0);
+        EXPECT_FALSE(report.ScriptEngine() &&
+                     report.ScriptEngine()->Global(QStringLiteral("Ran")).ToBool());
+    }
+}
+
+TEST(Preparation, ALoopingScriptStillReportsProgressAndACancelStopsIt) {
+    // The preview's cancel button is answered from the progress handler; nothing else runs while
+    // the script loops.
+    for (const char* script :
+         {"procedure Loop(Sender: TfrxComponent); begin end;\nbegin while True do ; end.",
+          "procedure Loop(Sender: TfrxComponent); begin repeat until False; end;\nbegin end."}) {
+        SCOPED_TRACE(script);
+        TfrxReport report;
+        Read(
+            report,
+            Template(
+                QStringLiteral(
+                    R"(<TfrxMasterData Name="M" Height="18" Top="30" Width="700" RowCount="1" OnBeforePrint="Loop"/>)"),
+                QString(), QString::fromUtf8(script)));
+        int calls = 0;
+        report.OnProgress = [&](int kind, int) {
+            EXPECT_EQ(kind, ptRunning);
+            if (++calls == 2)
+                report.Terminated = true;
+        };
+        EXPECT_FALSE(report.PrepareReport());
+        EXPECT_EQ(calls, 2);
+        EXPECT_TRUE(report.ErrorText.isEmpty()) << report.ErrorText.toStdString();
+    }
+}
+
+TEST(Preparation, AMissingEventHandlerIsReportedAtTheTemplateLineNamingIt) {
+    TfrxReport report;
+    Read(report, Template(QStringLiteral(R"(
+<TfrxMasterData Name="M" Height="18" Top="30" Width="700" RowCount="1">
+  <TfrxMemoView Name="Row" Width="300" Height="18" Text="x" OnBeforePrint="RowBeforePrint"/>
+</TfrxMasterData>)")));
+    EXPECT_FALSE(report.PrepareReport());
+    EXPECT_TRUE(report.ErrorText.contains(QStringLiteral(
+        "Шаблон, строка 4: объект \"Row\" вызывает процедуру \"RowBeforePrint\", которой нет в "
+        "сценарии")))
+        << report.ErrorText.toStdString();
+}

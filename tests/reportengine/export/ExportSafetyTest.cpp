@@ -2,6 +2,7 @@
 // the chosen name (an existing one stays as it was), no temporary file beside it, and a
 // successful one leaves nothing but its output.
 #include "reportengine/export/ExportRegistry.h"
+#include "reportengine/export/ImageExports.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,12 @@ struct SafetyFixture : ::testing::Test {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
+    }
+    // The file a filter writes page index (0-based) of a one-page export to.
+    static QString outputOf(const TfrxCustomExportFilter& filter, const QString& path, int index) {
+        auto* picture = qobject_cast<const TfrxCustomImageExport*>(&filter);
+        return picture && picture->OnePerPage() ? TfrxCustomImageExport::PageFileName(path, index)
+                                                : path;
     }
     // Every filter that writes files: all registered but e-mail.
     static std::vector<const ExportFilterSlot*> fileFilters() {
@@ -76,15 +83,18 @@ TEST_F(SafetyFixture, FailedExportLeavesNothing) {
         EXPECT_FALSE(missing->Export(pages));
         EXPECT_TRUE(missing->ErrorText().contains("no/such/folder"))
             << missing->ErrorText().toStdString();
+        // The chosen name, not the hidden one it is staged under.
+        EXPECT_FALSE(missing->ErrorText().contains(".part")) << missing->ErrorText().toStdString();
         EXPECT_EQ(files(dir), QStringList{});
 
         // A read-only file is refused whoever runs the test (root included), and stays.
-        const QString target = dir.filePath("ro" + missing->DefaultExt());
+        auto readOnly = slot->Create();
+        const QString chosen = dir.filePath("ro" + missing->DefaultExt());
+        const QString target = outputOf(*readOnly, chosen, 0);
         writeOld(target);
         QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        auto readOnly = slot->Create();
-        readOnly->setProperty("PageNumbers", "1");  // picture filters: one file, the name itself
-        readOnly->SetFileName(target);
+        readOnly->setProperty("PageNumbers", "1");
+        readOnly->SetFileName(chosen);
         EXPECT_FALSE(readOnly->Export(pages));
         EXPECT_EQ(testenv::Sandbox::readFile(target), "old");
         EXPECT_EQ(files(dir), QStringList{QFileInfo(target).fileName()});
@@ -96,13 +106,14 @@ TEST_F(SafetyFixture, SuccessfulExportLeavesOnlyItsOutput) {
         SCOPED_TRACE(slot->ClassName);
         QTemporaryDir dir;
         auto filter = slot->Create();
-        const QString name = "out" + filter->DefaultExt();
-        writeOld(dir.filePath(name));  // replaced
+        const QString chosen = dir.filePath("out" + filter->DefaultExt());
+        const QString output = outputOf(*filter, chosen, 1);
+        writeOld(output);  // replaced
         filter->setProperty("PageNumbers", "2");
-        filter->SetFileName(dir.filePath(name));
+        filter->SetFileName(chosen);
         ASSERT_TRUE(filter->Export(pages)) << filter->ErrorText().toStdString();
-        EXPECT_EQ(files(dir), QStringList{name});
-        EXPECT_NE(testenv::Sandbox::readFile(dir.filePath(name)), "old");
+        EXPECT_EQ(files(dir), QStringList{QFileInfo(output).fileName()});
+        EXPECT_NE(testenv::Sandbox::readFile(output), "old");
     }
 }
 
@@ -122,16 +133,17 @@ TEST_F(SafetyFixture, OutputsGetTheModeOfTheFileTheyReplaceOrOfANewFile) {
             EXPECT_EQ(st.st_mode & 0777, 0644u) << file.toStdString();
         }
         auto replacing = slot->Create();
-        const QString kept = dir.filePath("kept" + replacing->DefaultExt());
+        const QString chosen = dir.filePath("kept" + replacing->DefaultExt());
+        const QString kept = outputOf(*replacing, chosen, 0);
         writeOld(kept);
         ::chmod(QFile::encodeName(kept).constData(), 0640);
         replacing->setProperty("PageNumbers", "1");
-        replacing->SetFileName(kept);
+        replacing->SetFileName(chosen);
         ASSERT_TRUE(replacing->Export(pages)) << replacing->ErrorText().toStdString();
         struct stat st;
-        if (::stat(QFile::encodeName(kept).constData(), &st) == 0) {  // picture formats number pages
-            EXPECT_EQ(st.st_mode & 0777, 0640u);
-        }
+        ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_NE(testenv::Sandbox::readFile(kept), "old");
     }
     ::umask(mask);
 }

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <tiffio.h>
+
+#include <sys/resource.h>
+#include <csignal>
 
 #include "TestEnv.h"
 
@@ -60,12 +64,59 @@ TEST_F(ImageFixture, SinglePageFormatsWriteOneReadableFilePerPage) {
     }
 }
 
-TEST_F(ImageFixture, OnePageKeepsTheGivenName) {
+TEST_F(ImageFixture, OnePageIsNumberedAsAnyOther) {
     TfrxBMPExport filter;
     filter.setProperty("PageNumbers", "2");
     filter.SetFileName(dir.filePath("only.bmp"));
     ASSERT_TRUE(filter.Export(pages)) << filter.ErrorText().toStdString();
-    EXPECT_FALSE(QImage(dir.filePath("only.bmp")).isNull());
+    EXPECT_FALSE(QImage(dir.filePath("only_2.bmp")).isNull());
+    EXPECT_FALSE(QFile::exists(dir.filePath("only.bmp")));
+}
+
+TEST_F(ImageFixture, PicturesOfAnEarlierLongerExportToTheSameNameGo) {
+    // An earlier export left pages 1..6 and there are look-alikes that are no such pages.
+    const QStringList others = {"r_8.png", "r_04.png", "r.png", "r_x.png", "q_5.png", "r_5.bmp"};
+    for (const QString& name :
+         QStringList{"r_1.png", "r_2.png", "r_3.png", "r_4.png", "r_5.png", "r_6.png"} + others) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TfrxPNGExport filter;
+    filter.SetFileName(dir.filePath("r.png"));
+    ASSERT_TRUE(filter.Export(pages)) << filter.ErrorText().toStdString();
+    QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    // Pages 4..6 follow the last page written and go; r_8 is past the gap at 7 and stays.
+    QStringList expected = QStringList{"r_1.png", "r_2.png", "r_3.png"} + others;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_FALSE(QImage(dir.filePath("r_3.png")).isNull());
+
+    // A failed export removes nothing.
+    QFile(dir.filePath("r_4.png")).open(QIODevice::WriteOnly);
+    TfrxPNGExport cancelled;
+    cancelled.SetFileName(dir.filePath("r.png"));
+    QObject::connect(&cancelled, &TfrxCustomExportFilter::progress, [&] { cancelled.Terminate(); });
+    EXPECT_FALSE(cancelled.Export(pages));
+    EXPECT_TRUE(QFile::exists(dir.filePath("r_4.png")));
+}
+
+TEST_F(ImageFixture, AWriteThatFailsNamesTheChosenFileAndWhy) {
+    // A file-size limit fails writes as a full disk does, without needing one.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TfrxBMPExport bmp;
+    bmp.SetFileName(dir.filePath("big.bmp"));
+    const bool ok = bmp.Export(pages);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(bmp.ErrorText(), QStringLiteral("Не удалось записать файл %1: файл слишком велик")
+                                   .arg(dir.filePath("big_1.bmp")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ImageFixture, TiffHoldsEveryPageInOneFile) {
@@ -162,18 +213,17 @@ TEST(ExportFilters, RegistrationOrderAndDefaults) {
 TEST(ExportFilters, PageFileNames) {
     struct Case {
         const char* name;
-        int index, count;
+        int index;
         const char* expected;
     };
     const Case cases[] = {
-        {"/out/r.bmp", 0, 1, "/out/r.bmp"},  // one page: the name as given
-        {"/out/r.bmp", 1, 3, "/out/r_2.bmp"},
-        {"/out.d/r.v1.gif", 0, 2, "/out.d/r.v1_1.gif"},
-        {"report", 4, 9, "report_5"},
+        {"/out/r.bmp", 0, "/out/r_1.bmp"},
+        {"/out/r.bmp", 1, "/out/r_2.bmp"},
+        {"/out.d/r.v1.gif", 0, "/out.d/r.v1_1.gif"},
+        {"report", 4, "report_5"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TfrxCustomImageExport::PageFileName(c.name, c.index, c.count), c.expected)
-            << c.name;
+        EXPECT_EQ(TfrxCustomImageExport::PageFileName(c.name, c.index), c.expected) << c.name;
 }
 
 TEST(ExportRegistry, ShortNamesNameEveryFileFormatOnce) {

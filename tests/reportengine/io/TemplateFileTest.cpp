@@ -148,15 +148,75 @@ TEST(TemplateFiles, UnknownAttributesAreKeptAndUnknownElementsReportedWithTheirL
 </TfrxReportPage>
 )"),
                  QStringLiteral("t.fr3"));
-    ASSERT_EQ(report.LoadWarnings.size(), 2) << report.LoadWarnings.join('\n').toStdString();
-    EXPECT_EQ(report.LoadWarnings[0],
-              QStringLiteral("t.fr3:4: unknown element <TfrxMagicView> skipped"));
-    EXPECT_TRUE(report.LoadWarnings[1].startsWith(QStringLiteral("t.fr3:7: bad value \"abc\"")));
+    ASSERT_EQ(report.LoadWarnings.size(), 3) << report.LoadWarnings.join('\n').toStdString();
+    EXPECT_EQ(report.LoadWarnings[0].ToString(),
+              QStringLiteral("t.fr3:4: неизвестный элемент <TfrxMagicView> пропущен"));
+    EXPECT_TRUE(report.LoadWarnings[1].ToString().startsWith(
+        QStringLiteral("t.fr3:7: недопустимое значение \"abc\"")));
+    EXPECT_EQ(report.LoadWarnings[2].ToString(),
+              QStringLiteral("t.fr3:7: T.DataSet: в отчете нет объекта \"Nowhere\""));
     EXPECT_EQ(report.FindObject(QStringLiteral("Inner")), nullptr);
     const QString out = QString::fromUtf8(WriteTemplate(report));
     EXPECT_TRUE(out.contains(QLatin1String("Future=\"x &amp; y\"")));
     EXPECT_TRUE(out.contains(QLatin1String("Left=\"abc\"")));         // the bad value survives
     EXPECT_TRUE(out.contains(QLatin1String("DataSet=\"Nowhere\"")));  // so does a lost reference
+}
+
+TEST(TemplateFiles, ValuesThatMakeNoSenseAreWarnedAboutWithTheirLine) {
+    struct Case {
+        const char* what;
+        const char* body;  // the page's content, from line 4
+        int line;
+        const char* warning;
+    } const cases[] = {
+        {"a height that is no number", R"(<TfrxMasterData Name="B" Height="abc"/>)", 4,
+         "недопустимое значение \"abc\" свойства B.Height (ожидается число)"},
+        {"an unknown enumeration name", "\n<TfrxMemoView Name=\"T\" HAlign=\"haMiddle\"/>", 5,
+         "недопустимое значение \"haMiddle\" свойства T.HAlign (ожидается одно из: haLeft, "
+         "haRight, haCenter, haBlock)"},
+        {"a second object of a name", R"(<TfrxMemoView Name="T"/>
+<TfrxMemoView Name="t"/>)",
+         5, "имя \"t\" уже занято объектом в строке 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrxReport report;
+        ReadTemplate(
+            report,
+            Doc("<TfrxReportPage Name=\"P\">\n" + QByteArray(c.body) + "\n</TfrxReportPage>\n"),
+            QStringLiteral("w.fr3"));
+        ASSERT_EQ(report.LoadWarnings.size(), 1) << report.LoadWarnings.join('\n').toStdString();
+        EXPECT_EQ(report.LoadWarnings[0].File, QStringLiteral("w.fr3"));
+        EXPECT_EQ(report.LoadWarnings[0].Line, c.line);
+        EXPECT_EQ(report.LoadWarnings[0].Text, QString::fromUtf8(c.warning));
+    }
+}
+
+TEST(TemplateFiles, APageWithNoPrintableAreaIsRefused) {
+    const char* const pages[] = {
+        R"(PaperHeight="0")",
+        R"(PaperWidth="-210")",
+        R"(LeftMargin="150" RightMargin="60")",  // 210 mm of margins on 210 mm paper
+        R"(TopMargin="300")",
+    };
+    for (const char* attributes : pages) {
+        SCOPED_TRACE(attributes);
+        TfrxReport report;
+        new TfrxReportPage(&report);
+        try {
+            ReadTemplate(report,
+                         Doc("<TfrxReportPage Name=\"P\" " + QByteArray(attributes) +
+                             ">\n<TfrxMasterData Name=\"B\"/></TfrxReportPage>\n"),
+                         QStringLiteral("p.fr3"));
+            ADD_FAILURE() << "loaded";
+        } catch (const EReportFileError& e) {
+            EXPECT_EQ(e.Line, 3);
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("p.fr3:3: у страницы \"P\" нет области печати")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(report.PagesCount(), 0);
+    }
 }
 
 TEST(TemplateFiles, OldFilesWindows1251AndBareAmpersand) {

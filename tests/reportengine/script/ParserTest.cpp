@@ -149,3 +149,18 @@ TEST(ParserTest, DepthGuardStopsAbsurdNesting) {
     QString minus = "begin x := " + QString(5000, '-') + "1 end.";
     EXPECT_THROW(Parser(minus).ParseProgram(), EScriptError);
 }
+
+TEST(ParserTest, MessagesStayShortWhateverTheSize) {
+    const QString deep = QString(10000, u'(') + u'1' + QString(10000, u')');
+    const QString comment = QStringLiteral("begin { ") + QString(20000, u'x');
+    for (const QString& text :
+         {QStringLiteral("begin a := ") + deep + QStringLiteral(" end."), comment}) {
+        try {
+            Parser(text).ParseProgram();
+            ADD_FAILURE() << "no error";
+        } catch (const EScriptError& e) {
+            EXPECT_LT(e.Message().size(), 200) << e.Message().left(300).toStdString();
+            EXPECT_LE(e.Near().size(), 43);
+        }
+    }
+}

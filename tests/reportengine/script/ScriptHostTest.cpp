@@ -146,3 +146,20 @@ TEST(ScriptHostTest, LimitsStopRunawayScripts) {
     runner.join();
     EXPECT_TRUE(stopped);
 }
+
+TEST(ScriptHostTest, ThePollHookLetsTheHostStopALoopOnItsOwnThread) {
+    // Loops that run no statement of their own count too.
+    for (const char* program : {"begin while True do ; end.", "begin repeat until False; end.",
+                                "var i: Integer; begin i := 0; while i >= 0 do i := 1 end."}) {
+        SCOPED_TRACE(program);
+        Script script;
+        int polls = 0;
+        script.SetPollHook(1000, [&] {
+            if (++polls == 3)
+                script.RequestStop();
+        });
+        EScriptError e = RunError(script, program);
+        EXPECT_TRUE(e.Reason().contains("прервано")) << e.Message().toStdString();
+        EXPECT_EQ(polls, 3);
+    }
+}

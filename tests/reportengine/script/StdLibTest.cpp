@@ -87,6 +87,10 @@ TEST(StdLibTest, FormatFloatPatterns) {
         {"FormatFloat('0.00E-00', 0.000123) + ' ' + FormatFloat('0.00E-00', 12300)",
          "1.23E-04 1.23E04", "1,23E-04 1,23E04"},
         {"FormatFloat('00.0E+0', 12345)", "12.3E+3", "12,3E+3"},
+        // Places stop at the exponent: what follows is text, not more digits (it used to read
+        // integer digits past their end).
+        {"FormatFloat('0E+0 ##0.0,0', 7)", "7E+0 ##0.0,0", "7E+0 ##0.0,0"},
+        {"FormatFloat('0e-0000000#', 1234)", "1e0003000#", "1e0003000#"},  // four exponent digits
         {"FormatFloat('0.00;(0.00);\"zero\"', -3.456)", "(3.46)", "(3,46)"},
         // The zero section also takes values that round to zero.
         {"FormatFloat('0.00;(0.00);\"zero\"', 0.001)", "zero", "zero"},
