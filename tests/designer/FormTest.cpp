@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -83,6 +84,21 @@ TEST_F(DesignerWindow, TitleMarksChangesAndClosingAsksFirst) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), file);
     EXPECT_FALSE(form->WasSaved());
+}
+
+TEST_F(DesignerWindow, TextTypedInPlaceIsKeptWhenTheWindowCloses) {
+    auto& ws = form->Workspace();
+    ws.BeginTextEdit(Obj("Caption"));
+    ASSERT_TRUE(ws.IsEditingText());
+    auto* editor = ws.findChild<QPlainTextEdit*>("InPlaceEditor");
+    ASSERT_TRUE(editor);
+    editor->setPlainText("Две\nстроки");
+    answer = QMessageBox::Save;
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(questions.size(), 1) << "the typed text counts as a change";
+    TfrxReport again;
+    ASSERT_TRUE(again.LoadFromFile(path));
+    EXPECT_EQ(static_cast<TfrxMemoView*>(Named(again, "Caption"))->Text, "Две\r\nстроки");
 }
 
 TEST_F(DesignerWindow, SavingOnCloseWritesTheTemplatesOwnFile) {

@@ -421,6 +421,7 @@ void TfrxDesignerForm::UpdateCommands() {
 }
 
 bool TfrxDesignerForm::SaveTo(const QString& path, bool quiet) {
+    FWorkspace->CommitTextEdit();
     try {
         FDoc->SaveToFile(path);
     } catch (const platform::Exception& e) {
@@ -468,6 +469,7 @@ bool TfrxDesignerForm::SaveAs() {
 }
 
 void TfrxDesignerForm::Preview() {
+    FWorkspace->CommitTextEdit();
     FDoc->Commit();
     if (QString error; BeforePreview && !BeforePreview(&error)) {
         ShowMessage(error);
@@ -514,6 +516,7 @@ bool TfrxDesignerForm::Execute() {
 }
 
 void TfrxDesignerForm::closeEvent(QCloseEvent* event) {
+    FWorkspace->CommitTextEdit();
     FDoc->Commit();
     if (FDoc->IsModified()) {
         const QString name =
@@ -657,6 +660,7 @@ QString TfrxDesignerForm::RecoveryPath() const {
 }
 
 void TfrxDesignerForm::WriteRecovery() {
+    FWorkspace->CommitTextEdit();
     FDoc->Commit();
     if (!FDoc->IsModified())
         return;

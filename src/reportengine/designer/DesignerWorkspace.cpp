@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -742,6 +743,14 @@ void TfrxDesignerWorkspace::BeginTextEdit(TfrxComponent* c) {
     connect(keep, &QShortcut::activated, this, [this] { FinishTextEdit(true); });
     auto* drop = new QShortcut(QKeySequence(Qt::Key_Escape), FEditor);
     connect(drop, &QShortcut::activated, this, [this] { FinishTextEdit(false); });
+}
+
+bool TfrxDesignerWorkspace::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving the editor (a click on the inspector, the tree, a menu) keeps what was typed.
+    if (watched == FEditor && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        QTimer::singleShot(0, this, [this] { FinishTextEdit(true); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrxDesignerWorkspace::FinishTextEdit(bool accept) {
