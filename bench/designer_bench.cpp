@@ -34,8 +34,9 @@ QByteArray ListTemplate() {
     QString cells;
     double left = 0;
     for (int c = 0; c < 8; ++c) {
-        cells += QStringLiteral("<TfrxMemoView Name=\"C%1\" Left=\"%2\" Width=\"%3\" Height=\"18\" "
-                                "DataSet=\"Events\" DataSetName=\"Events\" DataField=\"F%1\"/>")
+        cells += QStringLiteral(
+                     "<TfrxMemoView Name=\"C%1\" Left=\"%2\" Width=\"%3\" Height=\"18\" "
+                     "DataSet=\"Events\" DataSetName=\"Events\" DataField=\"F%1\"/>")
                      .arg(c)
                      .arg(left)
                      .arg(widths[c]);
@@ -48,7 +49,8 @@ QByteArray ListTemplate() {
                "<TfrxReportPage Name=\"Page1\">"
                "<TfrxPageHeader Name=\"PH\" Height=\"24\" Top=\"20\" Width=\"718\">"
                "<TfrxMemoView Name=\"Head\" Width=\"718\" Height=\"22\" Text=\"Журнал событий\"/>"
-               "</TfrxPageHeader><TfrxMasterData Name=\"MD\" Height=\"18\" Top=\"64\" Width=\"718\" "
+               "</TfrxPageHeader><TfrxMasterData Name=\"MD\" Height=\"18\" Top=\"64\" "
+               "Width=\"718\" "
                "DataSet=\"Events\" DataSetName=\"Events\">%1</TfrxMasterData>"
                "<TfrxPageFooter Name=\"PF\" Height=\"24\" Top=\"102\" Width=\"718\">"
                "<TfrxMemoView Name=\"PageNo\" Left=\"518\" Width=\"200\" Height=\"22\" "
@@ -63,20 +65,23 @@ QByteArray CrowdedTemplate() {
     int n = 0;
     for (int row = 0; row < 10; ++row)
         for (int col = 0; col < 10; ++col, ++n)
-            title += QStringLiteral("<TfrxMemoView Name=\"G%1\" Left=\"%2\" Top=\"%3\" Width=\"60\" "
-                                    "Height=\"16\" Frame.Typ=\"15\" Text=\"Ячейка %1\"/>")
+            title += QStringLiteral(
+                         "<TfrxMemoView Name=\"G%1\" Left=\"%2\" Top=\"%3\" Width=\"60\" "
+                         "Height=\"16\" Frame.Typ=\"15\" Text=\"Ячейка %1\"/>")
                          .arg(n)
                          .arg(col * 70)
                          .arg(row * 20);
     for (int i = 0; i < 400; ++i)
-        data += QStringLiteral("<TfrxMemoView Name=\"M%1\" Left=\"%2\" Top=\"%3\" Width=\"34\" "
-                               "Height=\"14\" Text=\"[Events.&quot;F%4&quot;]\"/>")
+        data += QStringLiteral(
+                    "<TfrxMemoView Name=\"M%1\" Left=\"%2\" Top=\"%3\" Width=\"34\" "
+                    "Height=\"14\" Text=\"[Events.&quot;F%4&quot;]\"/>")
                     .arg(i)
                     .arg((i % 20) * 35)
                     .arg((i / 20) * 15)
                     .arg(i % 8);
     return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"Page1\">"
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage "
+               "Name=\"Page1\">"
                "<TfrxReportTitle Name=\"Title\" Height=\"200\" Top=\"20\" Width=\"718\">%1"
                "</TfrxReportTitle><TfrxMasterData Name=\"MD\" Height=\"300\" Top=\"240\" "
                "Width=\"718\">%2</TfrxMasterData></TfrxReportPage></TfrxReport>")
@@ -166,8 +171,7 @@ int main(int argc, char** argv) {
     const double dragSeconds = bench::secondsSince(dragStart);
     mouse(QEvent::MouseButtonRelease, from + QPointF(frames * 2, frames), Qt::NoButton);
     std::printf("drag on a page of %zu objects: %.1f frames/s (%.1f ms a frame)\n",
-                crowded.AllObjects().size() - 3, frames / dragSeconds,
-                dragSeconds / frames * 1000);
+                crowded.AllObjects().size() - 3, frames / dragSeconds, dragSeconds / frames * 1000);
 
     // Rubber band over the 10 x 10 grid, then delete: each timed with the window's repaint.
     std::vector<double> selectMs, deleteMs;

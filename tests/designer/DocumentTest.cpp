@@ -49,7 +49,8 @@ TEST(DesignerRoundTrip, EveryShippedTemplateSavesToTheSameModelAndTheSamePages) 
         SCOPED_TRACE(path.toStdString());
         TfrxReport original;
         ASSERT_TRUE(original.LoadFromFile(path));
-        EXPECT_TRUE(original.LoadWarnings.isEmpty()) << original.LoadWarnings.join("\n").toStdString();
+        EXPECT_TRUE(original.LoadWarnings.isEmpty())
+            << original.LoadWarnings.join("\n").toStdString();
         const QByteArray model = WriteTemplate(original);
         TfrxDesignerDocument doc(original);
         const QString saved = dir.filePath("saved.fr3");
@@ -93,7 +94,8 @@ TEST(DesignerRoundTrip, UnknownElementsAndAttributesAreKept) {
     const QByteArray saved = doc.State();
     EXPECT_TRUE(saved.contains(R"(FutureSetting="7")"));
     EXPECT_TRUE(saved.contains(R"(Glow="3")"));
-    EXPECT_TRUE(saved.contains(R"(<TfrxFancyView Name="Fancy1" Left="5" Sparkle="yes"><Inner Depth="2"/></TfrxFancyView>)"))
+    EXPECT_TRUE(saved.contains(
+        R"(<TfrxFancyView Name="Fancy1" Left="5" Sparkle="yes"><Inner Depth="2"/></TfrxFancyView>)"))
         << saved.toStdString();
     // And they survive another round through the reader.
     auto again = FromText(saved);
@@ -136,14 +138,17 @@ TEST(DesignerSaving, AFailedSaveKeepsTheOldFileAndTheWork) {
 TEST(DesignerLoad, ABrokenTemplateSaysWhereItBreaks) {
     TfrxReport report;
     try {
-        ReadTemplate(report, "<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage Name=P>\n</TfrxReport>\n",
-                     "broken.fr3");
+        ReadTemplate(
+            report,
+            "<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage Name=P>\n</TfrxReport>\n",
+            "broken.fr3");
         FAIL() << "a broken template loaded";
     } catch (const EReportFileError& e) {
         const QString text = designertexts::LoadFailure("broken.fr3", e);
         EXPECT_EQ(e.Line, 3);
         EXPECT_GT(e.Column, 20);
-        EXPECT_TRUE(text.contains(QStringLiteral("строка 3, столбец %1").arg(e.Column))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("строка 3, столбец %1").arg(e.Column)))
+            << text.toStdString();
         EXPECT_TRUE(text.contains("broken.fr3"));
     }
 }
@@ -156,35 +161,104 @@ TEST(DesignerUndo, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
         std::function<void(TfrxDesignerDocument&, TfrxReport&)> Run;
         QStringList SelectedAfterUndo;
     };
-    auto select = [](TfrxDesignerDocument& d, TfrxReport& r, std::initializer_list<const char*> names) {
+    auto select = [](TfrxDesignerDocument& d, TfrxReport& r,
+                     std::initializer_list<const char*> names) {
         std::vector<TfrxComponent*> objects;
         for (const char* n : names)
             objects.push_back(Named(r, n));
         d.Select(objects);
     };
     const std::vector<Case> cases = {
-        {"move", [&](auto& d, auto& r) { select(d, r, {"EventText"}); d.MoveSelection(9.45, 0); }, {"EventText"}},
-        {"resize", [&](auto& d, auto& r) { select(d, r, {"EventText"}); d.ResizeSelection(0, 5); }, {"EventText"}},
-        {"drag gesture", [&](auto& d, auto& r) {
+        {"move",
+         [&](auto& d, auto& r) {
+             select(d, r, {"EventText"});
+             d.MoveSelection(9.45, 0);
+         },
+         {"EventText"}},
+        {"resize",
+         [&](auto& d, auto& r) {
+             select(d, r, {"EventText"});
+             d.ResizeSelection(0, 5);
+         },
+         {"EventText"}},
+        {"drag gesture",
+         [&](auto& d, auto& r) {
              select(d, r, {"EventTime", "EventText"});
              for (int i = 0; i < 20; ++i)  // many live moves, one commit at the end
                  Named(r, "EventTime")->Left += 1, Named(r, "EventText")->Left += 1;
              d.Commit();
-         }, {"EventTime", "EventText"}},
-        {"property on two", [&](auto& d, auto& r) { select(d, r, {"EventTime", "EventText"}); d.SetProperty("Font.Style", "1"); }, {"EventTime", "EventText"}},
-        {"delete band", [&](auto& d, auto& r) { select(d, r, {"GroupFooter1"}); d.DeleteSelection(); }, {"GroupFooter1"}},
-        {"delete objects", [&](auto& d, auto& r) { select(d, r, {"EventTime", "Caption"}); d.DeleteSelection(); }, {"EventTime", "Caption"}},
+         },
+         {"EventTime", "EventText"}},
+        {"property on two",
+         [&](auto& d, auto& r) {
+             select(d, r, {"EventTime", "EventText"});
+             d.SetProperty("Font.Style", "1");
+         },
+         {"EventTime", "EventText"}},
+        {"delete band",
+         [&](auto& d, auto& r) {
+             select(d, r, {"GroupFooter1"});
+             d.DeleteSelection();
+         },
+         {"GroupFooter1"}},
+        {"delete objects",
+         [&](auto& d, auto& r) {
+             select(d, r, {"EventTime", "Caption"});
+             d.DeleteSelection();
+         },
+         {"EventTime", "Caption"}},
         {"insert band", [&](auto& d, auto&) { d.InsertBand("TfrxPageFooter"); }, {}},
-        {"insert object", [&](auto& d, auto& r) { d.InsertObject("TfrxShapeView", Named(r, "ReportTitle1"), QRectF(600, 2, 40, 20)); }, {}},
-        {"align", [&](auto& d, auto& r) { select(d, r, {"Caption", "DeviceName"}); d.Align(AlignKind::Rights); }, {"Caption", "DeviceName"}},
-        {"same size", [&](auto& d, auto& r) { select(d, r, {"EventText", "EventTime"}); d.SameSize(SizeKind::Width); }, {"EventText", "EventTime"}},
-        {"send to back", [&](auto& d, auto& r) { select(d, r, {"EventText"}); d.SendToBack(); }, {"EventText"}},
-        {"centre", [&](auto& d, auto& r) { select(d, r, {"Caption"}); d.CentreInBand(true); }, {"Caption"}},
-        {"duplicate", [&](auto& d, auto& r) { select(d, r, {"Caption"}); d.DuplicateSelection(0, 0); }, {"Caption"}},
-        {"paste", [&](auto& d, auto& r) { select(d, r, {"Caption"}); QByteArray t = d.CopySelection(); d.Paste(t); }, {"Caption"}},
+        {"insert object",
+         [&](auto& d, auto& r) {
+             d.InsertObject("TfrxShapeView", Named(r, "ReportTitle1"), QRectF(600, 2, 40, 20));
+         },
+         {}},
+        {"align",
+         [&](auto& d, auto& r) {
+             select(d, r, {"Caption", "DeviceName"});
+             d.Align(AlignKind::Rights);
+         },
+         {"Caption", "DeviceName"}},
+        {"same size",
+         [&](auto& d, auto& r) {
+             select(d, r, {"EventText", "EventTime"});
+             d.SameSize(SizeKind::Width);
+         },
+         {"EventText", "EventTime"}},
+        {"send to back",
+         [&](auto& d, auto& r) {
+             select(d, r, {"EventText"});
+             d.SendToBack();
+         },
+         {"EventText"}},
+        {"centre",
+         [&](auto& d, auto& r) {
+             select(d, r, {"Caption"});
+             d.CentreInBand(true);
+         },
+         {"Caption"}},
+        {"duplicate",
+         [&](auto& d, auto& r) {
+             select(d, r, {"Caption"});
+             d.DuplicateSelection(0, 0);
+         },
+         {"Caption"}},
+        {"paste",
+         [&](auto& d, auto& r) {
+             select(d, r, {"Caption"});
+             QByteArray t = d.CopySelection();
+             d.Paste(t);
+         },
+         {"Caption"}},
         {"add page", [&](auto& d, auto&) { d.AddReportPage(); }, {}},
         {"add dialog", [&](auto& d, auto&) { d.AddDialogPage(); }, {}},
-        {"delete page", [&](auto& d, auto&) { d.AddDialogPage(); d.Commit(); d.DeletePage(0); }, {}},
+        {"delete page",
+         [&](auto& d, auto&) {
+             d.AddDialogPage();
+             d.Commit();
+             d.DeletePage(0);
+         },
+         {}},
         {"data component", [&](auto& d, auto&) { d.InsertDataComponent("TfrxUserDataSet"); }, {}},
     };
     for (const Case& c : cases) {
@@ -230,9 +304,13 @@ TEST(DesignerProperties, SeveralObjectsShareValuesAndChangeAsOne) {
     // Refused input changes nothing and says why.
     doc.Redo();
     const QByteArray state = doc.State();
-    struct Bad { const char* Path; const char* Text; };
-    for (const Bad& b : {Bad{"Top", "five"}, Bad{"Top", "5 parsecs"}, Bad{"HAlign", "haSideways"},
-                         Bad{"WordWrap", "perhaps"}, Bad{"Name", "Other"}, Bad{"DataSet", "NoSuchSet"}}) {
+    struct Bad {
+        const char* Path;
+        const char* Text;
+    };
+    for (const Bad& b :
+         {Bad{"Top", "five"}, Bad{"Top", "5 parsecs"}, Bad{"HAlign", "haSideways"},
+          Bad{"WordWrap", "perhaps"}, Bad{"Name", "Other"}, Bad{"DataSet", "NoSuchSet"}}) {
         QString error;
         EXPECT_FALSE(doc.SetProperty(b.Path, b.Text, &error)) << b.Path;
         EXPECT_FALSE(error.isEmpty()) << b.Path;
@@ -251,13 +329,18 @@ TEST(DesignerProperties, SeveralObjectsShareValuesAndChangeAsOne) {
 }
 
 TEST(DesignerProperties, LengthsAcceptUnits) {
-    struct Case { const char* Text; LengthUnit Unit; bool Ok; double Value; };
+    struct Case {
+        const char* Text;
+        LengthUnit Unit;
+        bool Ok;
+        double Value;
+    };
     const Case cases[] = {
         {"5 mm", LengthUnit::Pixels, true, 5 * fr01cm},
         {"1 cm", LengthUnit::Pixels, true, fr1cm},
         {"0.5 in", LengthUnit::Pixels, true, 48},
         {"0,5in", LengthUnit::Pixels, true, 48},
-        {"12", LengthUnit::Pixels, true, 12},      // the property's own unit
+        {"12", LengthUnit::Pixels, true, 12},  // the property's own unit
         {"12", LengthUnit::Millimetres, true, 12},
         {"2 см", LengthUnit::Millimetres, true, 20},
         {"72 pt", LengthUnit::Millimetres, true, 25.4},
@@ -327,12 +410,14 @@ TEST(DesignerBands, TheMenuOffersOnlyBandsThatFit) {
     QStringList offered = doc.InsertableBands();
     EXPECT_TRUE(offered.contains("TfrxReportTitle"));
     EXPECT_TRUE(offered.contains("TfrxMasterData"));
-    for (const char* later : {"TfrxDetailData", "TfrxGroupHeader", "TfrxGroupFooter", "TfrxHeader", "TfrxChild"})
+    for (const char* later :
+         {"TfrxDetailData", "TfrxGroupHeader", "TfrxGroupFooter", "TfrxHeader", "TfrxChild"})
         EXPECT_FALSE(offered.contains(later)) << later;
 
     ASSERT_TRUE(doc.InsertBand("TfrxReportTitle"));
     EXPECT_FALSE(doc.InsertableBands().contains("TfrxReportTitle")) << "one title per page";
-    EXPECT_TRUE(doc.InsertableBands().contains("TfrxChild")) << "the selected title may get a child";
+    EXPECT_TRUE(doc.InsertableBands().contains("TfrxChild"))
+        << "the selected title may get a child";
     ASSERT_TRUE(doc.InsertBand("TfrxMasterData"));
     offered = doc.InsertableBands();
     for (const char* now : {"TfrxDetailData", "TfrxGroupHeader", "TfrxHeader", "TfrxFooter"})
@@ -407,8 +492,10 @@ TEST(DesignerBuild, AListReportBuiltByCommandsPreparesAndExports) {
     doc.SaveToFile(path);
     TfrxReport built;
     ASSERT_TRUE(built.LoadFromFile(path));
-    dataclient::FilledMemTable table({{"Time", platform::ftString, 20}, {"Device", platform::ftString, 20},
-                                      {"Event", platform::ftString, 40}, {"Person", platform::ftString, 40}});
+    dataclient::FilledMemTable table({{"Time", platform::ftString, 20},
+                                      {"Device", platform::ftString, 20},
+                                      {"Event", platform::ftString, 40},
+                                      {"Person", platform::ftString, 40}});
     for (int i = 0; i < 90; ++i)
         table.addRow({QStringLiteral("08:%1").arg(i % 60, 2, 10, QChar('0')),
                       QStringLiteral("Турникет %1").arg(i / 30 + 1), QStringLiteral("Проход"),

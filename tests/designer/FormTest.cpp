@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -71,7 +72,11 @@ TEST_F(DesignerWindow, TitleMarksChangesAndClosingAsksFirst) {
     EXPECT_TRUE(form->isVisible());
 
     // Discard: the caller's report is what the file holds again, and the file is untouched.
-    const QByteArray file = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray file = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     answer = QMessageBox::Discard;
     EXPECT_TRUE(form->close());
     EXPECT_EQ(static_cast<TfrxMemoView*>(Obj("Caption"))->Text, "[Caption]");
@@ -79,6 +84,21 @@ TEST_F(DesignerWindow, TitleMarksChangesAndClosingAsksFirst) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), file);
     EXPECT_FALSE(form->WasSaved());
+}
+
+TEST_F(DesignerWindow, TextTypedInPlaceIsKeptWhenTheWindowCloses) {
+    auto& ws = form->Workspace();
+    ws.BeginTextEdit(Obj("Caption"));
+    ASSERT_TRUE(ws.IsEditingText());
+    auto* editor = ws.findChild<QPlainTextEdit*>("InPlaceEditor");
+    ASSERT_TRUE(editor);
+    editor->setPlainText("Две\nстроки");
+    answer = QMessageBox::Save;
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(questions.size(), 1) << "the typed text counts as a change";
+    TfrxReport again;
+    ASSERT_TRUE(again.LoadFromFile(path));
+    EXPECT_EQ(static_cast<TfrxMemoView*>(Named(again, "Caption"))->Text, "Две\r\nстроки");
 }
 
 TEST_F(DesignerWindow, SavingOnCloseWritesTheTemplatesOwnFile) {
@@ -106,7 +126,10 @@ TEST_F(DesignerWindow, WorkLeftByACrashIsOfferedAtTheNextOpening) {
     ASSERT_TRUE(reopened.LoadFromFile(path));
     TfrxDesignerForm next(reopened);
     QStringList asked;
-    next.AskRestore = [&](const QString& q) { asked << q; return true; };
+    next.AskRestore = [&](const QString& q) {
+        asked << q;
+        return true;
+    };
     EXPECT_TRUE(next.OfferRecovery());
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(static_cast<TfrxMemoView*>(Named(reopened, "Caption"))->Text, "Не сохранено");
@@ -127,7 +150,8 @@ TEST_F(DesignerWindow, TheInspectorShowsWhatTheSelectionSharesAndFollowsUndo) {
     EXPECT_EQ(inspector.Row("Height")->text(1), "18");
     EXPECT_EQ(inspector.Row("Width")->text(1), "") << "the values differ";
     EXPECT_FALSE(inspector.Row("Name")) << "names are not shared";
-    EXPECT_TRUE(inspector.Choices("DataSet", TfrxObjectInspector::Kind::DataSet).contains("Events"));
+    EXPECT_TRUE(
+        inspector.Choices("DataSet", TfrxObjectInspector::Kind::DataSet).contains("Events"));
 
     EXPECT_TRUE(inspector.Apply("Height", "1 cm"));
     EXPECT_EQ(inspector.Row("Height")->text(1), "37.7953");
@@ -142,8 +166,10 @@ TEST_F(DesignerWindow, TheInspectorShowsWhatTheSelectionSharesAndFollowsUndo) {
 
     // Events offer the script's procedures; choosing none clears the handler.
     doc.Select({Obj("Caption")});
-    report.ScriptText = {"procedure CaptionBefore(Sender: TfrxComponent);", "begin", "end;", "begin", "end."};
-    EXPECT_TRUE(inspector.Choices("OnBeforePrint", TfrxObjectInspector::Kind::Event).contains("CaptionBefore"));
+    report.ScriptText = {"procedure CaptionBefore(Sender: TfrxComponent);", "begin", "end;",
+                         "begin", "end."};
+    EXPECT_TRUE(inspector.Choices("OnBeforePrint", TfrxObjectInspector::Kind::Event)
+                    .contains("CaptionBefore"));
 }
 
 TEST_F(DesignerWindow, TheTreeAndTheWorkspaceShareOneSelection) {
@@ -170,7 +196,8 @@ TEST_F(DesignerWindow, MouseGesturesSelectMoveAndCopy) {
     ws.SetZoom(1.0);
     // Rubber band across both texts of the data band.
     const QPoint from = At("EventTime", {-4, -4});
-    const QPoint to = (ws.ToWidget(ws.PageRect(Obj("EventText")).bottomRight()) + QPointF(4, 4)).toPoint();
+    const QPoint to =
+        (ws.ToWidget(ws.PageRect(Obj("EventText")).bottomRight()) + QPointF(4, 4)).toPoint();
     QTest::mousePress(&ws, Qt::LeftButton, {}, from);
     QTest::mouseMove(&ws, (from + to) / 2);
     QTest::mouseMove(&ws, to);
@@ -227,13 +254,16 @@ TEST_F(DesignerWindow, SnapLinesMeetTheEdgesOfNeighbours) {
 }
 
 TEST_F(DesignerWindow, StandardShortcutsReachTheCommands) {
-    struct Case { const char* Command; QKeySequence Key; };
+    struct Case {
+        const char* Command;
+        QKeySequence Key;
+    };
     const Case cases[] = {
-        {"SaveCmd", QKeySequence("Ctrl+S")},    {"UndoCmd", QKeySequence("Ctrl+Z")},
+        {"SaveCmd", QKeySequence("Ctrl+S")},       {"UndoCmd", QKeySequence("Ctrl+Z")},
         {"RedoCmd", QKeySequence("Ctrl+Shift+Z")}, {"RedoCmd", QKeySequence("Ctrl+Y")},
-        {"CopyCmd", QKeySequence("Ctrl+C")},    {"CutCmd", QKeySequence("Ctrl+X")},
-        {"PasteCmd", QKeySequence("Ctrl+V")},   {"DeleteCmd", QKeySequence("Del")},
-        {"SelectAllCmd", QKeySequence("Ctrl+A")}, {"PreviewCmd", QKeySequence("F9")},
+        {"CopyCmd", QKeySequence("Ctrl+C")},       {"CutCmd", QKeySequence("Ctrl+X")},
+        {"PasteCmd", QKeySequence("Ctrl+V")},      {"DeleteCmd", QKeySequence("Del")},
+        {"SelectAllCmd", QKeySequence("Ctrl+A")},  {"PreviewCmd", QKeySequence("F9")},
     };
     for (const Case& c : cases) {
         QAction* a = form->Command(c.Command);

@@ -32,8 +32,12 @@ TfrxComponent* Clone(const TfrxComponent& source, TfrxComponent* parent) {
     return copy;
 }
 
-bool IsBand(const TfrxComponent* c) { return qobject_cast<const TfrxBand*>(c) != nullptr; }
-bool IsPage(const TfrxComponent* c) { return qobject_cast<const TfrxPage*>(c) != nullptr; }
+bool IsBand(const TfrxComponent* c) {
+    return qobject_cast<const TfrxBand*>(c) != nullptr;
+}
+bool IsPage(const TfrxComponent* c) {
+    return qobject_cast<const TfrxPage*>(c) != nullptr;
+}
 
 // Selected objects whose owner is not selected too: what copy, delete and move act on.
 std::vector<TfrxComponent*> Outermost(const std::vector<TfrxComponent*>& selection) {
@@ -89,9 +93,9 @@ void BindReferences(TfrxComponent& c, const TfrxReport& report) {
 int BandRank(const TfrxBand* b) {
     // The order bands are offered in and the place a new one takes on the page.
     static const char* const order[] = {
-        "TfrxReportTitle", "TfrxPageHeader", "TfrxColumnHeader", "TfrxHeader",
-        "TfrxGroupHeader", "TfrxMasterData", "TfrxDetailData",   "TfrxSubdetailData",
-        "TfrxGroupFooter", "TfrxFooter",     "TfrxChild",        "TfrxReportSummary",
+        "TfrxReportTitle",  "TfrxPageHeader", "TfrxColumnHeader", "TfrxHeader",
+        "TfrxGroupHeader",  "TfrxMasterData", "TfrxDetailData",   "TfrxSubdetailData",
+        "TfrxGroupFooter",  "TfrxFooter",     "TfrxChild",        "TfrxReportSummary",
         "TfrxColumnFooter", "TfrxPageFooter", "TfrxOverlay"};
     const QString name = b->ClassName();
     for (int i = 0; i < int(std::size(order)); ++i)
@@ -110,12 +114,12 @@ int CountOf(const std::vector<TfrxBand*>& bands) {
 
 bool ColourByName(const QString& text, int& colour) {
     static const std::pair<const char*, int> names[] = {
-        {"clNone", clNone},      {"clBlack", 0x000000},  {"clMaroon", 0x000080},
-        {"clGreen", 0x008000},   {"clOlive", 0x008080},  {"clNavy", 0x800000},
-        {"clPurple", 0x800080},  {"clTeal", 0x808000},   {"clGray", 0x808080},
-        {"clSilver", 0xC0C0C0},  {"clRed", 0x0000FF},    {"clLime", 0x00FF00},
-        {"clYellow", 0x00FFFF},  {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF},
-        {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},  {"clBtnFace", clBtnFace}};
+        {"clNone", clNone},     {"clBlack", 0x000000}, {"clMaroon", 0x000080},
+        {"clGreen", 0x008000},  {"clOlive", 0x008080}, {"clNavy", 0x800000},
+        {"clPurple", 0x800080}, {"clTeal", 0x808000},  {"clGray", 0x808080},
+        {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},   {"clLime", 0x00FF00},
+        {"clYellow", 0x00FFFF}, {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF},
+        {"clAqua", 0xFFFF00},   {"clWhite", 0xFFFFFF}, {"clBtnFace", clBtnFace}};
     for (const auto& [name, value] : names)
         if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
             colour = value;
@@ -173,7 +177,7 @@ bool ParseLength(const QString& text, LengthUnit unit, double& value) {
 
 bool PropertyLengthUnit(const TfrxComponent& object, const QString& path, LengthUnit& unit) {
     static const QStringList pixels = {"Left", "Top", "Width", "Height", "GapX", "GapY"};
-    static const QStringList millimetres = {"LeftMargin",  "RightMargin", "TopMargin",
+    static const QStringList millimetres = {"LeftMargin",   "RightMargin", "TopMargin",
                                             "BottomMargin", "PaperWidth",  "PaperHeight"};
     if (pixels.contains(path)) {
         unit = LengthUnit::Pixels;
@@ -263,7 +267,9 @@ TfrxComponent* TfrxDesignerDocument::ObjectAt(const std::vector<int>& path) cons
     return const_cast<TfrxComponent*>(c);
 }
 
-bool TfrxDesignerDocument::Commit() { return CommitStep(FSelectionPaths); }
+bool TfrxDesignerDocument::Commit() {
+    return CommitStep(FSelectionPaths);
+}
 
 bool TfrxDesignerDocument::CommitStep(const std::vector<std::vector<int>>& selectionBefore) {
     QByteArray after = WriteTemplate(FReport);
@@ -535,10 +541,9 @@ TfrxBand* TfrxDesignerDocument::InsertBand(const QString& className) {
                     qobject_cast<TfrxSubdetailData*>(band)) &&
                    data) {
             at = indexOf(data) + 1;
-            while (at < int(bands.size()) &&
-                   (qobject_cast<TfrxChild*>(bands[size_t(at)]) ||
-                    (!qobject_cast<TfrxDataBand*>(band) &&
-                     qobject_cast<TfrxGroupFooter*>(bands[size_t(at)]))))
+            while (at < int(bands.size()) && (qobject_cast<TfrxChild*>(bands[size_t(at)]) ||
+                                              (!qobject_cast<TfrxDataBand*>(band) &&
+                                               qobject_cast<TfrxGroupFooter*>(bands[size_t(at)]))))
                 ++at;
         } else {
             // Page-level bands by kind: titles and headers first, summaries and footers last.
@@ -651,43 +656,46 @@ bool TfrxDesignerDocument::SetProperties(const QList<QPair<QString, QString>>& v
         return false;
     };
     for (const auto& [path, text] : values)
-    for (TfrxComponent* c : FSelection) {
-        PropertySlot slot;
-        if (!FindSlot(*c, path, slot))
-            continue;
-        QVariant value;
-        LengthUnit unit;
-        if (path == QLatin1String("Name")) {
-            if (FSelection.size() > 1)
-                return fail(QStringLiteral("Имя задается одному объекту"));
-            static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (!ident.match(text).hasMatch())
-                return fail(QStringLiteral("Имя должно начинаться с латинской буквы и состоять из "
-                                           "латинских букв, цифр и знаков подчёркивания"));
-            TfrxComponent* other = FReport.FindObject(text);
-            if (other && other != c)
-                return fail(QStringLiteral("Имя «%1» уже занято").arg(text));
-            value = text;
-        } else if (IsReferenceType(slot.Property)) {
-            TfrxComponent* target = text.isEmpty() ? nullptr : FReport.FindObject(text);
-            const QMetaObject* wanted = slot.Property.metaType().metaObject();
-            if (!text.isEmpty() && (!target || !wanted || !target->metaObject()->inherits(wanted)))
-                return fail(QStringLiteral("Нет объекта «%1» подходящего вида").arg(text));
-            value = QVariant::fromValue<QObject*>(target);
-        } else if (PropertyLengthUnit(*c, path, unit)) {
-            double length = 0;
-            if (!ParseLength(text, unit, length))
-                return fail(QStringLiteral("«%1» не является длиной (например, 5 мм, 1 cm, 0.5 in)")
-                                .arg(text));
-            value = length;
-        } else if (int colour = 0; slot.Path.endsWith(QLatin1String("Color")) &&
-                                   ColourByName(text, colour)) {
-            value = colour;
-        } else if (!ParseValue(slot.Property, text, value)) {
-            return fail(QStringLiteral("Недопустимое значение «%1»").arg(text));
+        for (TfrxComponent* c : FSelection) {
+            PropertySlot slot;
+            if (!FindSlot(*c, path, slot))
+                continue;
+            QVariant value;
+            LengthUnit unit;
+            if (path == QLatin1String("Name")) {
+                if (FSelection.size() > 1)
+                    return fail(QStringLiteral("Имя задается одному объекту"));
+                static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+                if (!ident.match(text).hasMatch())
+                    return fail(
+                        QStringLiteral("Имя должно начинаться с латинской буквы и состоять из "
+                                       "латинских букв, цифр и знаков подчёркивания"));
+                TfrxComponent* other = FReport.FindObject(text);
+                if (other && other != c)
+                    return fail(QStringLiteral("Имя «%1» уже занято").arg(text));
+                value = text;
+            } else if (IsReferenceType(slot.Property)) {
+                TfrxComponent* target = text.isEmpty() ? nullptr : FReport.FindObject(text);
+                const QMetaObject* wanted = slot.Property.metaType().metaObject();
+                if (!text.isEmpty() &&
+                    (!target || !wanted || !target->metaObject()->inherits(wanted)))
+                    return fail(QStringLiteral("Нет объекта «%1» подходящего вида").arg(text));
+                value = QVariant::fromValue<QObject*>(target);
+            } else if (PropertyLengthUnit(*c, path, unit)) {
+                double length = 0;
+                if (!ParseLength(text, unit, length))
+                    return fail(
+                        QStringLiteral("«%1» не является длиной (например, 5 мм, 1 cm, 0.5 in)")
+                            .arg(text));
+                value = length;
+            } else if (int colour = 0;
+                       slot.Path.endsWith(QLatin1String("Color")) && ColourByName(text, colour)) {
+                value = colour;
+            } else if (!ParseValue(slot.Property, text, value)) {
+                return fail(QStringLiteral("Недопустимое значение «%1»").arg(text));
+            }
+            pending.push_back({slot, value, c});
         }
-        pending.push_back({slot, value, c});
-    }
     if (pending.empty())
         return fail(QStringLiteral("У выделенных объектов нет свойства %1")
                         .arg(values.isEmpty() ? QString() : values.front().first));
@@ -761,12 +769,24 @@ void TfrxDesignerDocument::Align(AlignKind kind) {
         for (size_t i = 1; i < objects.size(); ++i) {
             TfrxComponent* c = objects[i];
             switch (kind) {
-                case AlignKind::Lefts: c->Left = a->Left; break;
-                case AlignKind::HCentres: c->Left = a->Left + (a->Width - c->Width) / 2; break;
-                case AlignKind::Rights: c->Left = a->Left + a->Width - c->Width; break;
-                case AlignKind::Tops: c->Top = a->Top; break;
-                case AlignKind::VCentres: c->Top = a->Top + (a->Height - c->Height) / 2; break;
-                case AlignKind::Bottoms: c->Top = a->Top + a->Height - c->Height; break;
+                case AlignKind::Lefts:
+                    c->Left = a->Left;
+                    break;
+                case AlignKind::HCentres:
+                    c->Left = a->Left + (a->Width - c->Width) / 2;
+                    break;
+                case AlignKind::Rights:
+                    c->Left = a->Left + a->Width - c->Width;
+                    break;
+                case AlignKind::Tops:
+                    c->Top = a->Top;
+                    break;
+                case AlignKind::VCentres:
+                    c->Top = a->Top + (a->Height - c->Height) / 2;
+                    break;
+                case AlignKind::Bottoms:
+                    c->Top = a->Top + a->Height - c->Height;
+                    break;
             }
         }
     });
@@ -793,10 +813,9 @@ void TfrxDesignerDocument::Distribute(bool horizontally) {
         return;
     auto start = [&](const TfrxComponent* c) { return horizontally ? c->Left : c->Top; };
     auto size = [&](const TfrxComponent* c) { return horizontally ? c->Width : c->Height; };
-    std::stable_sort(objects.begin(), objects.end(),
-                     [&](const TfrxComponent* x, const TfrxComponent* y) {
-                         return start(x) < start(y);
-                     });
+    std::stable_sort(
+        objects.begin(), objects.end(),
+        [&](const TfrxComponent* x, const TfrxComponent* y) { return start(x) < start(y); });
     double total = 0;
     for (const TfrxComponent* c : objects)
         total += size(c);

@@ -145,8 +145,7 @@ private:
         int PageBefore = 0, PageAfter = 0;
     };
     bool CommitStep(const std::vector<std::vector<int>>& selectionBefore);
-    void Restore(const QByteArray& state, const std::vector<std::vector<int>>& selection,
-                 int page);
+    void Restore(const QByteArray& state, const std::vector<std::vector<int>>& selection, int page);
     std::vector<TfrxComponent*> Movable() const;
 
     TfrxReport& FReport;

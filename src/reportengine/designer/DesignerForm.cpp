@@ -48,8 +48,8 @@ namespace {
 
 constexpr int kRecoveryInterval = 60 * 1000;
 const char* const kClipboardMime = "application/x-vellumar-template";
-const char* const kViewClasses[] = {"TfrxMemoView",     "TfrxPictureView",  "TfrxLineView",
-                                    "TfrxShapeView",    "TfrxBarCodeView",  "TfrxCheckBoxView",
+const char* const kViewClasses[] = {"TfrxMemoView",     "TfrxPictureView", "TfrxLineView",
+                                    "TfrxShapeView",    "TfrxBarCodeView", "TfrxCheckBoxView",
                                     "TfrxGradientView", "TfrxSysMemoView"};
 
 TfrxDesigner* gCurrent = nullptr;
@@ -92,8 +92,7 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
 
     AskSave = [this](const QString& question) {
         return QMessageBox::question(this, T(kTitle), question,
-                                     QMessageBox::Save | QMessageBox::Discard |
-                                         QMessageBox::Cancel,
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                      QMessageBox::Save);
     };
     AskRestore = [this](const QString& question) {
@@ -132,8 +131,9 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     treeDock->setObjectName("TreeDock");
     treeDock->setWidget(FTree);
     addDockWidget(Qt::RightDockWidgetArea, treeDock);
-    connect(FInspector, &TfrxObjectInspector::refused, this,
-            [this](const QString& why) { ShowMessage(T(kBadValue) + QStringLiteral(":\n") + why); });
+    connect(FInspector, &TfrxObjectInspector::refused, this, [this](const QString& why) {
+        ShowMessage(T(kBadValue) + QStringLiteral(":\n") + why);
+    });
 
     FZoomLabel = new QLabel(this);
     statusBar()->addPermanentWidget(FZoomLabel);
@@ -161,9 +161,8 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     });
     connect(FDoc.get(), &TfrxDesignerDocument::selectionChanged, this,
             &TfrxDesignerForm::UpdateCommands);
-    connect(FWorkspace, &TfrxDesignerWorkspace::zoomChanged, this, [this](double zoom) {
-        FZoomLabel->setText(T(kZoomLabel).arg(qRound(zoom * 100)));
-    });
+    connect(FWorkspace, &TfrxDesignerWorkspace::zoomChanged, this,
+            [this](double zoom) { FZoomLabel->setText(T(kZoomLabel).arg(qRound(zoom * 100))); });
     FZoomLabel->setText(T(kZoomLabel).arg(100));
 
     FRecoveryTimer = new QTimer(this);
@@ -178,7 +177,9 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     UpdateCommands();
 }
 
-TfrxDesignerForm::~TfrxDesignerForm() { FReport.IsDesigning = false; }
+TfrxDesignerForm::~TfrxDesignerForm() {
+    FReport.IsDesigning = false;
+}
 
 QAction* TfrxDesignerForm::Command(const char* name) const {
     return findChild<QAction*>(QString::fromLatin1(name));
@@ -204,8 +205,8 @@ void TfrxDesignerForm::BuildActions() {
     add("UndoCmd", kUndo, QKeySequence::Undo, [doc] { doc->Undo(); });
     QAction* redo = add("RedoCmd", kRedo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
                         [doc] { doc->Redo(); });
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                        QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     add("CutCmd", kCut, QKeySequence::Cut, [this] { CopyToClipboard(true); });
     add("CopyCmd", kCopy, QKeySequence::Copy, [this] { CopyToClipboard(false); });
     add("PasteCmd", kPaste, QKeySequence::Paste, [this] { PasteFromClipboard(); });
@@ -280,12 +281,10 @@ void TfrxDesignerForm::BuildActions() {
         if (doc->DesignPages().size() > 1)
             doc->DeletePage(doc->CurrentPageIndex());
     });
-    add("PageLeftCmd", kPageLeft, {}, [doc] {
-        doc->MovePage(doc->CurrentPageIndex(), doc->CurrentPageIndex() - 1);
-    });
-    add("PageRightCmd", kPageRight, {}, [doc] {
-        doc->MovePage(doc->CurrentPageIndex(), doc->CurrentPageIndex() + 1);
-    });
+    add("PageLeftCmd", kPageLeft, {},
+        [doc] { doc->MovePage(doc->CurrentPageIndex(), doc->CurrentPageIndex() - 1); });
+    add("PageRightCmd", kPageRight, {},
+        [doc] { doc->MovePage(doc->CurrentPageIndex(), doc->CurrentPageIndex() + 1); });
     add("PageSettingsCmd", kPageSettings, {}, [this] { EditPageSettings(); });
 }
 
@@ -360,10 +359,10 @@ void TfrxDesignerForm::BuildMenus() {
         if (!dialogControl || a->icon().isNull() == false)
             palette->addAction(a);
     }
-    menu(kMenuArrange, {"AlignLeftsCmd", "AlignHCentresCmd", "AlignRightsCmd", "AlignTopsCmd",
-                        "AlignVCentresCmd", "AlignBottomsCmd", "", "SameWidthCmd",
-                        "SameHeightCmd", "SameSizeCmd", "", "SpaceHCmd", "SpaceVCmd", "",
-                        "CentreHCmd", "CentreVCmd", "", "FrontCmd", "BackCmd"});
+    menu(kMenuArrange,
+         {"AlignLeftsCmd", "AlignHCentresCmd", "AlignRightsCmd", "AlignTopsCmd", "AlignVCentresCmd",
+          "AlignBottomsCmd", "", "SameWidthCmd", "SameHeightCmd", "SameSizeCmd", "", "SpaceHCmd",
+          "SpaceVCmd", "", "CentreHCmd", "CentreVCmd", "", "FrontCmd", "BackCmd"});
     menu(kMenuPage, {"AddPageCmd", "AddDialogCmd", "DeletePageCmd", "", "PageLeftCmd",
                      "PageRightCmd", "", "PageSettingsCmd"});
     menu(kMenuView, {"ZoomInCmd", "ZoomOutCmd", "Zoom100Cmd", "FitWidthCmd", "FitPageCmd", "",
@@ -382,8 +381,8 @@ void TfrxDesignerForm::BuildMenus() {
 }
 
 void TfrxDesignerForm::UpdateTitle() {
-    const QString name = FReport.FileName.isEmpty() ? T(kNewReport)
-                                                    : QFileInfo(FReport.FileName).fileName();
+    const QString name =
+        FReport.FileName.isEmpty() ? T(kNewReport) : QFileInfo(FReport.FileName).fileName();
     setWindowTitle((FDoc->IsModified() ? T(kModifiedMark) : QString()) + name +
                    QStringLiteral(" - ") + T(kTitle));
 }
@@ -409,12 +408,12 @@ void TfrxDesignerForm::UpdateCommands() {
     const bool any = !sel.empty() && !qobject_cast<TfrxPage*>(sel.front());
     Command("UndoCmd")->setEnabled(FDoc->CanUndo());
     Command("RedoCmd")->setEnabled(FDoc->CanRedo());
-    for (const char* name : {"CutCmd", "CopyCmd", "DeleteCmd", "FrontCmd", "BackCmd",
-                             "CentreHCmd", "CentreVCmd"})
+    for (const char* name :
+         {"CutCmd", "CopyCmd", "DeleteCmd", "FrontCmd", "BackCmd", "CentreHCmd", "CentreVCmd"})
         Command(name)->setEnabled(any);
-    for (const char* name : {"AlignLeftsCmd", "AlignHCentresCmd", "AlignRightsCmd",
-                             "AlignTopsCmd", "AlignVCentresCmd", "AlignBottomsCmd",
-                             "SameWidthCmd", "SameHeightCmd", "SameSizeCmd"})
+    for (const char* name :
+         {"AlignLeftsCmd", "AlignHCentresCmd", "AlignRightsCmd", "AlignTopsCmd", "AlignVCentresCmd",
+          "AlignBottomsCmd", "SameWidthCmd", "SameHeightCmd", "SameSizeCmd"})
         Command(name)->setEnabled(sel.size() >= 2);
     Command("SpaceHCmd")->setEnabled(sel.size() >= 3);
     Command("SpaceVCmd")->setEnabled(sel.size() >= 3);
@@ -422,6 +421,7 @@ void TfrxDesignerForm::UpdateCommands() {
 }
 
 bool TfrxDesignerForm::SaveTo(const QString& path, bool quiet) {
+    FWorkspace->CommitTextEdit();
     try {
         FDoc->SaveToFile(path);
     } catch (const platform::Exception& e) {
@@ -469,6 +469,7 @@ bool TfrxDesignerForm::SaveAs() {
 }
 
 void TfrxDesignerForm::Preview() {
+    FWorkspace->CommitTextEdit();
     FDoc->Commit();
     if (QString error; BeforePreview && !BeforePreview(&error)) {
         ShowMessage(error);
@@ -515,10 +516,11 @@ bool TfrxDesignerForm::Execute() {
 }
 
 void TfrxDesignerForm::closeEvent(QCloseEvent* event) {
+    FWorkspace->CommitTextEdit();
     FDoc->Commit();
     if (FDoc->IsModified()) {
-        const QString name = FReport.FileName.isEmpty() ? T(kNewReport)
-                                                        : QFileInfo(FReport.FileName).fileName();
+        const QString name =
+            FReport.FileName.isEmpty() ? T(kNewReport) : QFileInfo(FReport.FileName).fileName();
         const int answer = AskSave(T(kAskSave).arg(name));
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !Save())) {
             event->ignore();
@@ -646,18 +648,19 @@ QString TfrxDesignerForm::RecoveryFolder() {
 }
 
 QString TfrxDesignerForm::RecoveryPath() const {
-    const QString id = FReport.FileName.isEmpty()
-                           ? QStringLiteral("new")
-                           : QString::fromLatin1(
-                                 QCryptographicHash::hash(
-                                     QFileInfo(FReport.FileName).absoluteFilePath().toUtf8(),
-                                     QCryptographicHash::Sha1)
-                                     .toHex()
-                                     .left(16));
+    const QString id =
+        FReport.FileName.isEmpty()
+            ? QStringLiteral("new")
+            : QString::fromLatin1(
+                  QCryptographicHash::hash(QFileInfo(FReport.FileName).absoluteFilePath().toUtf8(),
+                                           QCryptographicHash::Sha1)
+                      .toHex()
+                      .left(16));
     return RecoveryFolder() + QLatin1Char('/') + id + QStringLiteral(".fr3");
 }
 
 void TfrxDesignerForm::WriteRecovery() {
+    FWorkspace->CommitTextEdit();
     FDoc->Commit();
     if (!FDoc->IsModified())
         return;
@@ -681,8 +684,8 @@ bool TfrxDesignerForm::OfferRecovery() {
         QFile::remove(RecoveryPath());
         return false;
     }
-    const QString name = FReport.FileName.isEmpty() ? T(kNewReport)
-                                                    : QFileInfo(FReport.FileName).fileName();
+    const QString name =
+        FReport.FileName.isEmpty() ? T(kNewReport) : QFileInfo(FReport.FileName).fileName();
     const QString when = QFileInfo(RecoveryPath()).lastModified().toString("dd.MM.yyyy hh:mm");
     if (!AskRestore(T(kRecoveryFound).arg(name, when))) {
         QFile::remove(RecoveryPath());

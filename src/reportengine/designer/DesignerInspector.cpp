@@ -35,7 +35,9 @@ namespace {
 
 using Kind = TfrxObjectInspector::Kind;
 
-QString Last(const QString& path) { return path.section(QLatin1Char('.'), -1); }
+QString Last(const QString& path) {
+    return path.section(QLatin1Char('.'), -1);
+}
 
 Kind KindOf(const TfrxComponent& c, const PropertySlot& slot) {
     const QMetaProperty& p = slot.Property;
@@ -94,8 +96,12 @@ QList<QPair<QString, int>> SetBits(const QString& path) {
     return {{"fsBold", 1}, {"fsItalic", 2}, {"fsUnderline", 4}, {"fsStrikeOut", 8}};
 }
 
-QColor FromBgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-int ToBgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+QColor FromBgr(int bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+int ToBgr(const QColor& c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
 
 // A cell editor: a line for typing and a button for the kind's dialog or list.
 class ButtonEditor : public QWidget {
@@ -163,7 +169,8 @@ public:
             line->setText(value);
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
         const QString path = index.data(TfrxObjectInspector::kPathRole).toString();
         QString text;
         if (auto* combo = qobject_cast<QComboBox*>(editor))
@@ -182,9 +189,8 @@ public:
         if (Kind(index.data(TfrxObjectInspector::kKindRole).toInt()) == Kind::Font)
             return;  // the font dialog applied itself
         // Applied after the editor closes: applying rebuilds the rows.
-        QTimer::singleShot(0, &FInspector, [inspector = &FInspector, path, text] {
-            inspector->Apply(path, text);
-        });
+        QTimer::singleShot(0, &FInspector,
+                           [inspector = &FInspector, path, text] { inspector->Apply(path, text); });
     }
 
 private:
@@ -193,11 +199,11 @@ private:
             case Kind::Colour: {
                 QMenu menu;
                 static const std::pair<const char*, int> palette[] = {
-                    {"clNone", clNone},       {"clBlack", 0x000000}, {"clMaroon", 0x000080},
-                    {"clGreen", 0x008000},    {"clNavy", 0x800000},  {"clGray", 0x808080},
-                    {"clSilver", 0xC0C0C0},   {"clRed", 0x0000FF},   {"clLime", 0x00FF00},
-                    {"clYellow", 0x00FFFF},   {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF},
-                    {"clAqua", 0xFFFF00},     {"clWhite", 0xFFFFFF}};
+                    {"clNone", clNone},     {"clBlack", 0x000000}, {"clMaroon", 0x000080},
+                    {"clGreen", 0x008000},  {"clNavy", 0x800000},  {"clGray", 0x808080},
+                    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},   {"clLime", 0x00FF00},
+                    {"clYellow", 0x00FFFF}, {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF},
+                    {"clAqua", 0xFFFF00},   {"clWhite", 0xFFFFFF}};
                 for (const auto& [name, value] : palette) {
                     QPixmap swatch(12, 12);
                     swatch.fill(value == clNone ? QColor(Qt::transparent) : FromBgr(value));
@@ -210,8 +216,8 @@ private:
                 if (!chosen)
                     return;
                 if (chosen == more) {
-                    QColor c = QColorDialog::getColor(FromBgr(editor.Line->text().toInt()),
-                                                      &editor);
+                    QColor c =
+                        QColorDialog::getColor(FromBgr(editor.Line->text().toInt()), &editor);
                     if (!c.isValid())
                         return;
                     editor.Line->setText(QString::number(ToBgr(c)));
@@ -249,8 +255,8 @@ private:
                 dialog.setWindowTitle(path);
                 auto* layout = new QVBoxLayout(&dialog);
                 auto* text = new QPlainTextEdit(&dialog);
-                text->setPlainText(
-                    QString(editor.Line->text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+                text->setPlainText(QString(editor.Line->text())
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
                 layout->addWidget(text);
                 auto* buttons =
                     new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -342,7 +348,8 @@ void TfrxObjectInspector::Reload() {
     for (int i = 0; i < topLevelItemCount(); ++i)
         if (!topLevelItem(i)->isExpanded())
             collapsed.insert(topLevelItem(i)->text(0));
-    const QString current = currentItem() ? currentItem()->data(0, kPathRole).toString() : QString();
+    const QString current =
+        currentItem() ? currentItem()->data(0, kPathRole).toString() : QString();
     clear();
     const auto& selection = FDoc.Selection();
     if (selection.empty())
@@ -392,7 +399,8 @@ void TfrxObjectInspector::Reload() {
                 g->setFlags(g->flags() | Qt::ItemIsEditable);
             }
         }
-        auto* item = new QTreeWidgetItem(g, QStringList{Last(path), row.Differs ? QString() : row.Text});
+        auto* item =
+            new QTreeWidgetItem(g, QStringList{Last(path), row.Differs ? QString() : row.Text});
         item->setData(0, kPathRole, path);
         item->setData(1, kPathRole, path);
         item->setData(1, kKindRole, int(row.K));
@@ -535,7 +543,7 @@ void TfrxReportTree::Reload() {
     FSyncing = true;
     clear();
     std::function<void(TfrxComponent*, QTreeWidgetItem*)> add = [&](TfrxComponent* c,
-                                                                   QTreeWidgetItem* parent) {
+                                                                    QTreeWidgetItem* parent) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, c->objectName().isEmpty() ? c->ClassName() : c->objectName());
         item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(c));

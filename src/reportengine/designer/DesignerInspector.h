@@ -22,8 +22,22 @@ namespace reportengine {
 class TfrxObjectInspector : public QTreeWidget {
     Q_OBJECT
 public:
-    enum class Kind { Text, Integer, Float, Length, Bool, Enum, Set, Colour, Font, Lines,
-                      DataSet, DataField, Event, Reference };
+    enum class Kind {
+        Text,
+        Integer,
+        Float,
+        Length,
+        Bool,
+        Enum,
+        Set,
+        Colour,
+        Font,
+        Lines,
+        DataSet,
+        DataField,
+        Event,
+        Reference
+    };
     static constexpr int kPathRole = Qt::UserRole + 1;
     static constexpr int kKindRole = Qt::UserRole + 2;
 

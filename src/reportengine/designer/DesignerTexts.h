@@ -9,7 +9,9 @@
 
 namespace reportengine::designertexts {
 
-inline QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString T(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Captions of the window, its menus and commands.
 inline const char* const kTitle = "Дизайнер отчетов";
@@ -77,7 +79,8 @@ inline const char* const kGroupOther = "Прочее";
 
 // Questions and messages.
 inline const char* const kAskSave = "Сохранить изменения в шаблоне «%1»?";
-inline const char* const kSaveFailed = "Не удалось сохранить шаблон «%1»:\n%2\n\nПрежний файл не изменен.";
+inline const char* const kSaveFailed =
+    "Не удалось сохранить шаблон «%1»:\n%2\n\nПрежний файл не изменен.";
 inline const char* const kLoadFailed = "Не удалось открыть шаблон «%1»:\n%2";
 inline const char* const kBadValue = "Недопустимое значение";
 inline const char* const kRecoveryFound =

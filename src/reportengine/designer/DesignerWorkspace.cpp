@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,14 +25,18 @@ constexpr double kPad = TfrxDesignerWorkspace::kRuler + 12;  // widget px around
 constexpr double kHandle = 5;                                // widget px of a handle square
 constexpr double kSnapDistance = 5;                          // widget px
 
-bool IsBand(const TfrxComponent* c) { return qobject_cast<const TfrxBand*>(c) != nullptr; }
+bool IsBand(const TfrxComponent* c) {
+    return qobject_cast<const TfrxBand*>(c) != nullptr;
+}
 
 bool IsContainer(const TfrxComponent* c) {
     return IsBand(c) || qobject_cast<const TfrxDialogPage*>(c) ||
            qobject_cast<const TfrxGroupBoxControl*>(c) || qobject_cast<const TfrxPanelControl*>(c);
 }
 
-QRectF Normalised(QPointF a, QPointF b) { return QRectF(a, b).normalized(); }
+QRectF Normalised(QPointF a, QPointF b) {
+    return QRectF(a, b).normalized();
+}
 
 }  // namespace
 
@@ -65,7 +70,9 @@ TfrxDesignerWorkspace::TfrxDesignerWorkspace(TfrxDesignerDocument& document, QWi
 
 TfrxDesignerWorkspace::~TfrxDesignerWorkspace() = default;
 
-void TfrxDesignerWorkspace::DropCache() { FCache.clear(); }
+void TfrxDesignerWorkspace::DropCache() {
+    FCache.clear();
+}
 
 void TfrxDesignerWorkspace::SetZoom(double zoom) {
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
@@ -124,7 +131,9 @@ QPointF TfrxDesignerWorkspace::ToPage(QPointF w) const {
     return (w - QPointF(kPad, kPad)) / FZoom;
 }
 
-QPointF TfrxDesignerWorkspace::ToWidget(QPointF p) const { return p * FZoom + QPointF(kPad, kPad); }
+QPointF TfrxDesignerWorkspace::ToWidget(QPointF p) const {
+    return p * FZoom + QPointF(kPad, kPad);
+}
 
 QPointF TfrxDesignerWorkspace::ContainerOrigin(const TfrxComponent* c) const {
     if (!c)
@@ -145,8 +154,8 @@ QRectF TfrxDesignerWorkspace::PageRect(const TfrxComponent* c) const {
         return {};
     if (qobject_cast<const TfrxPage*>(c))
         return QRectF(QPointF(), PageSize());
-    const QPointF origin = IsBand(c) ? ContainerOrigin(c) : ContainerOrigin(c->Parent()) +
-                                                                QPointF(c->Left, c->Top);
+    const QPointF origin =
+        IsBand(c) ? ContainerOrigin(c) : ContainerOrigin(c->Parent()) + QPointF(c->Left, c->Top);
     return QRectF(origin, QSizeF(c->Width, c->Height));
 }
 
@@ -235,7 +244,8 @@ const PreparedItem* TfrxDesignerWorkspace::ItemOf(const TfrxComponent* c) {
 
 QString TfrxDesignerWorkspace::BandCaption(const TfrxBand& band) const {
     QString caption = band.Name();
-    if (auto* data = qobject_cast<const TfrxDataBand*>(&band); data && !data->DataSetName().isEmpty())
+    if (auto* data = qobject_cast<const TfrxDataBand*>(&band);
+        data && !data->DataSetName().isEmpty())
         caption += QStringLiteral(": ") + data->DataSetName();
     else if (auto* group = qobject_cast<const TfrxGroupHeader*>(&band);
              group && !group->Condition.isEmpty())
@@ -264,8 +274,7 @@ void TfrxDesignerWorkspace::paintEvent(QPaintEvent*) {
 void TfrxDesignerWorkspace::PaintReportPage(QPainter& p, TfrxReportPage& page) {
     const QSizeF size = PageSize();
     p.fillRect(QRectF(QPointF(), size), Qt::white);
-    const QRectF printable(page.LeftMargin * fr01cm, page.TopMargin * fr01cm,
-                           page.PrintableWidth(),
+    const QRectF printable(page.LeftMargin * fr01cm, page.TopMargin * fr01cm, page.PrintableWidth(),
                            size.height() - (page.TopMargin + page.BottomMargin) * fr01cm);
     if (FGrid.Visible && FGrid.Size * FZoom >= 4) {
         p.setPen(QPen(QColor(0xE0, 0xE0, 0xE8), 0));
@@ -516,8 +525,8 @@ void TfrxDesignerWorkspace::mousePressEvent(QMouseEvent* e) {
         FPrimary = FDoc.Selection().front();
         FHandle = handle;
         FGesture = IsBand(FPrimary) ? Gesture::BandHeight : Gesture::Resize;
-        FStart = {{FPrimary, QRectF(FPrimary->Left, FPrimary->Top, FPrimary->Width,
-                                    FPrimary->Height)}};
+        FStart = {
+            {FPrimary, QRectF(FPrimary->Left, FPrimary->Top, FPrimary->Width, FPrimary->Height)}};
         return;
     }
     TfrxComponent* hit = ObjectAt(FPressPage);
@@ -668,8 +677,8 @@ void TfrxDesignerWorkspace::mouseReleaseEvent(QMouseEvent* e) {
         case Gesture::Rubber: {
             const bool add = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
             if (FMoved) {
-                std::vector<TfrxComponent*> sel = add ? FDoc.Selection()
-                                                      : std::vector<TfrxComponent*>{};
+                std::vector<TfrxComponent*> sel =
+                    add ? FDoc.Selection() : std::vector<TfrxComponent*>{};
                 for (TfrxComponent* c : ObjectsIn(FRubber))
                     sel.push_back(c);
                 FDoc.Select(sel);
@@ -720,7 +729,8 @@ void TfrxDesignerWorkspace::BeginTextEdit(TfrxComponent* c) {
     FEdited = memo;
     FEditor = new QPlainTextEdit(this);
     FEditor->setObjectName("InPlaceEditor");
-    FEditor->setPlainText(QString(memo->Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    FEditor->setPlainText(
+        QString(memo->Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QRectF r = PageRect(memo);
     FEditor->setGeometry(QRectF(ToWidget(r.topLeft()), ToWidget(r.bottomRight()))
                              .toRect()
@@ -733,6 +743,14 @@ void TfrxDesignerWorkspace::BeginTextEdit(TfrxComponent* c) {
     connect(keep, &QShortcut::activated, this, [this] { FinishTextEdit(true); });
     auto* drop = new QShortcut(QKeySequence(Qt::Key_Escape), FEditor);
     connect(drop, &QShortcut::activated, this, [this] { FinishTextEdit(false); });
+}
+
+bool TfrxDesignerWorkspace::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving the editor (a click on the inspector, the tree, a menu) keeps what was typed.
+    if (watched == FEditor && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        QTimer::singleShot(0, this, [this] { FinishTextEdit(true); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrxDesignerWorkspace::FinishTextEdit(bool accept) {
@@ -764,10 +782,18 @@ void TfrxDesignerWorkspace::wheelEvent(QWheelEvent* e) {
 void TfrxDesignerWorkspace::keyPressEvent(QKeyEvent* e) {
     double dx = 0, dy = 0;
     switch (e->key()) {
-        case Qt::Key_Left: dx = -1; break;
-        case Qt::Key_Right: dx = 1; break;
-        case Qt::Key_Up: dy = -1; break;
-        case Qt::Key_Down: dy = 1; break;
+        case Qt::Key_Left:
+            dx = -1;
+            break;
+        case Qt::Key_Right:
+            dx = 1;
+            break;
+        case Qt::Key_Up:
+            dy = -1;
+            break;
+        case Qt::Key_Down:
+            dy = 1;
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (FDoc.Selection().size() == 1)

@@ -73,6 +73,9 @@ public:
     QPointF Snap(const QRectF& moving, const std::vector<const TfrxComponent*>& ignore);
 
     void BeginTextEdit(TfrxComponent* memo);
+    // Keeps the text of an open in-place editor (before saving, closing, previewing).
+    void CommitTextEdit() { FinishTextEdit(true); }
+    bool IsEditingText() const { return FEditor != nullptr; }
     QSize sizeHint() const override;
 
 signals:
@@ -88,6 +91,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Gesture { None, Move, Resize, Rubber, Insert, BandHeight };
