@@ -121,6 +121,7 @@ TFrComponents::TFrComponents(QObject* owner)
     ConfigureReport(*frReport2);
     frReport2->EngineOptions.DoublePass = true;
     CreateExportFilters();
+    DesignerHook = [](TfrxReport& report) { return report.DesignReport(); };
     FrComponents = this;
 }
 
@@ -304,13 +305,16 @@ bool TFrComponents::NewTemplate(const QString& fileName, const QString& path) {
     ConfigureReport(*frReport1);
     auto* page = new TfrxReportPage(frReport1);
     page->setObjectName(QStringLiteral("Page1"));
-    page->SetOrientation(poPortrait);
-    page->PaperSize = 9;  // A4
-    page->SetPaperWidth(210);
+    const TfrxDesignerSettings& settings = frxDesigner1;
+    page->PaperSize = settings.DefaultPaperSize;
+    page->SetPaperWidth(210);  // A4, the default paper
     page->SetPaperHeight(297);
-    page->LeftMargin = page->RightMargin = page->TopMargin = page->BottomMargin = 10;
-    page->Font.Name = QStringLiteral("Arial");
-    page->Font.Height = -13;  // 10 pt
+    page->SetOrientation(settings.DefaultPortrait ? poPortrait : poLandscape);
+    page->LeftMargin = page->RightMargin = page->TopMargin = page->BottomMargin =
+        settings.DefaultMargin;
+    page->Font.Name = settings.DefaultFontName;
+    page->Font.SetSize(settings.DefaultFontSize);
+    frReport1->ScriptLanguage = settings.DefaultScriptLanguage;
     frReport1->FileName = fileName;
     try {
         frReport1->SaveToFile(path);

@@ -116,9 +116,9 @@ public:
     // with LastError when the file cannot be written; no file is then left behind.
     bool NewTemplate(const QString& fileName, const QString& path);
     // Opens the report designer modally on frReport1, where the operator saves to the template's
-    // own file. False with LastError when no designer is available.
+    // own file. True when the operator saved; false with LastError when no designer is available.
     bool DesignReport();
-    // The designer itself; the program sets it once the designer is built in (tests replace it).
+    // The designer; the engine's own unless replaced (tests, hosts without a window system).
     std::function<bool(reportengine::TfrxReport&)> DesignerHook;
     // "Ошибка формирования отчета "<template name>"", then the reason as it came (a server's text
     // stays as the server sent it).

@@ -23,9 +23,26 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] =
+    "usage: vellumar-design [FILE.fr3]\n"
+    "       vellumar-design --help\n"
+    "Opens the report designer on FILE.fr3 (a new report saved to that name when it does not\n"
+    "exist yet), or on an empty report.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace reportengine;
+    // Answered before a display is needed.
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     QApplication app(argc, argv);
     reportcontrols::RegisterReportControls();
     reportfunctions::RegisterFunctionLibrary();
@@ -38,7 +55,7 @@ int main(int argc, char** argv) {
 
     const QStringList args = app.arguments();
     if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1String("-")))) {
-        std::fputs("usage: vellumar-design [FILE.fr3]\n", stderr);
+        std::fputs(kUsage, stderr);
         return 1;
     }
     if (args.size() == 2) {
