@@ -16,6 +16,7 @@
 #include "session/DataModule.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QVariant>
 
 namespace reporthost {
@@ -219,6 +220,10 @@ void TFrComponents::ResetToBlankReport() {
 
 bool TFrComponents::LoadTemplate(const QString& path) {
     FLastError.clear();
+    // The preparation under way processes events (progress, the cancel button): a second run
+    // asked for meanwhile must not replace the template the first one is reading.
+    if (FPreparing)
+        return false;
     try {
         if (!frReport1->LoadFromFile(path))
             return false;
@@ -235,6 +240,9 @@ bool TFrComponents::LoadTemplate(const QString& path) {
 }
 
 bool TFrComponents::Prepare() {
+    if (FPreparing)
+        return false;
+    const QScopedValueRollback preparing(FPreparing, true);
     FLastError.clear();
     TfrxPreview* preview = FWindow ? FWindow->HostPreview() : nullptr;
     bool ok = false;
@@ -301,6 +309,8 @@ bool TFrComponents::ExportReport(TfrxCustomExportFilter& filter, const QString& 
 
 bool TFrComponents::NewTemplate(const QString& fileName, const QString& path) {
     FLastError.clear();
+    if (FPreparing)
+        return false;
     frReport1->Clear();
     ConfigureReport(*frReport1);
     auto* page = new TfrxReportPage(frReport1);

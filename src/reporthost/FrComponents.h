@@ -89,7 +89,8 @@ public:
 
     // --- what the catalog and the runner ask of frReport1
     // Loads the template file (a missing file is no error: the catalog checks first). False
-    // with the reader's message in LastError when the file cannot be read.
+    // with the reader's message in LastError when the file cannot be read, and false without a
+    // word while frReport1 is being prepared.
     bool LoadTemplate(const QString& path);
     // Prepares frReport1 (dropping earlier pages; its dialog runs) and shows it in the bound
     // preview; without a window it only prepares. False when cancelled or failed; the failure's
@@ -142,6 +143,7 @@ private:
     TReportHostWindow* FWindow = nullptr;
     std::shared_ptr<reportengine::TfrxDialogRunner> FDialogRunner;
     QString FLastError;
+    bool FPreparing = false;  // frReport1 is being prepared: it is not to be replaced meanwhile
 };
 
 // The host while it exists.

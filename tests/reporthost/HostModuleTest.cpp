@@ -7,6 +7,10 @@
 #include "reportengine/preview/Preview.h"
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "TestEnv.h"
+#include "TinyTemplate.h"
 
 using namespace reportengine;
 using reporthost::TFrComponents;
@@ -105,6 +109,27 @@ TEST(ReportHost, ReportsAndFiltersCarryTheHostSettings) {
     }
     EXPECT_EQ(host.ExportFilter(14)->property("Separator").toString(), ";");  // CSV
     EXPECT_EQ(host.ExportFilter(12)->property("SmtpPort").toInt(), 25);       // e-mail
+}
+
+// The preview's preparation processes events, so a second run can be asked for meanwhile (a
+// double click and Enter): it must not replace the template the running one reads.
+TEST(ReportHost, NoTemplateIsLoadedWhileAReportIsPrepared) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Отчет.fr3");
+    testenv::Sandbox::writeFile(path, testenv::kTinyTemplate);
+    TFrComponents host;
+    HostWindow window;
+    host.PrepareReportHost(window);
+    ASSERT_TRUE(host.LoadTemplate(path));
+    int reloads = 0, refused = 0;
+    host.frReport1->OnProgress = [&](int, int) {
+        ++reloads;
+        refused += !host.LoadTemplate(path) && !host.ShowReport();
+    };
+    EXPECT_TRUE(host.ShowReport()) << host.LastError().toStdString();
+    EXPECT_GT(reloads, 0);
+    EXPECT_EQ(refused, reloads);
+    EXPECT_GT(host.frReport1->PreparedPages().Count(), 0);
 }
 
 TEST(ReportHost, ATemplateThatDoesNotExistLoadsNothingAndRaisesNothing) {
