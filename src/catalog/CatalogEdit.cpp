@@ -96,7 +96,7 @@ void TReportForm::NewReportExecute() {
     if (!selected || NodeLevel(selected) == 0 || !host)
         return;
     const QString name = NewReportName();
-    const QString path = FAppDir + QStringLiteral("Reports/") + name + QStringLiteral(".fr3");
+    const QString path = NewTemplatePath(FAppDir, name);
     QDir().mkpath(FAppDir + QStringLiteral("Reports"));
     if (!host->NewTemplate(name + QStringLiteral(".fr3"), path)) {
         platform::showError(this, host->LastError());
@@ -209,54 +209,43 @@ void TReportForm::RenameCatalogItem(QTreeWidgetItem* node, const QString& name) 
         return;
     }
     // The catalog still names the old file: it gets its name back.
-    QFile::rename(TemplatePath(name),
-                  FAppDir + QStringLiteral("Reports/") + old + QStringLiteral(".fr3"));
+    QFile::rename(TemplatePath(name), NewTemplatePath(FAppDir, old));
 }
 
 bool TReportForm::RenameTemplateFile(const QString& oldName, const QString& newName) {
-    try {
+    bool renamed = false;
+    // An error raised on the way is shown like any other and counts as a refusal.
+    platform::guardAction(this, [&] {
         if (!TemplateExists(oldName))
-            return false;
+            return;
         const QString from = TemplatePath(oldName);
-        const QString to = FAppDir + QStringLiteral("Reports/") + newName + QStringLiteral(".fr3");
         // Another template under that name (in any letter case) would be replaced without a word.
         const QString existing = TemplatePath(newName);
         if (QFileInfo::exists(existing) &&
             QFileInfo(existing).canonicalFilePath() != QFileInfo(from).canonicalFilePath()) {
             platform::showError(this, catalogText("ErrNameTaken").arg(newName));
-            return false;
+            return;
         }
         QFile file(from);
-        if (!file.rename(to)) {
+        renamed = file.rename(NewTemplatePath(FAppDir, newName));
+        if (!renamed)
             platform::showError(
                 this, catalogText("ErrRenameFile").arg(oldName, newName, file.errorString()));
-            return false;
-        }
-        return true;
-    } catch (const platform::Exception& e) {
-        platform::showError(this, e.Message());
-    } catch (const std::exception& e) {
-        platform::showError(this, QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    });
+    return renamed;
 }
 
 bool TReportForm::DeleteTemplateFile(const QString& name) {
-    try {
+    bool deleted = false;
+    platform::guardAction(this, [&] {
         if (!TemplateExists(name))
-            return false;
+            return;
         QFile file(TemplatePath(name));
-        if (!file.remove()) {
+        deleted = file.remove();
+        if (!deleted)
             platform::showError(this, catalogText("ErrDeleteFile").arg(name, file.errorString()));
-            return false;
-        }
-        return true;
-    } catch (const platform::Exception& e) {
-        platform::showError(this, e.Message());
-    } catch (const std::exception& e) {
-        platform::showError(this, QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    });
+    return deleted;
 }
 
 void TReportForm::DeleteCatalogItem(QTreeWidgetItem* node) {

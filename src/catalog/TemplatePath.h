@@ -9,5 +9,7 @@
 
 // appDir: the application folder, with its trailing '/'.
 QString TemplatePath(const QString& appDir, const QString& reportName);
+// Where a template of that name is written: the name exactly as given (a new or renamed file).
+QString NewTemplatePath(const QString& appDir, const QString& reportName);
 // The same below the program's application folder.
 QString TemplatePath(const QString& reportName);
