@@ -134,6 +134,7 @@ const platform::StringTable& MainTexts() {
             {"Incomplete", "отчет не завершен"},
             {"IncompleteStatus",
              "Отчет не завершен: показаны только страницы, сформированные до остановки"},
+            {"TemplateWarnings", "Шаблон прочитан с предупреждениями (%1): "},
         });
     return table;
 }
@@ -680,11 +681,8 @@ bool TMainForm::SplitterCanResize(int NewSize) {
 }
 
 void TMainForm::ShowApplicationHint(const QString& hint) {
-    // A passing hint must not wipe out the mark of an incomplete report for good.
-    if (hint.isEmpty() && frPreview->IsIncomplete())
-        StatusPanel->setText(MainTexts()("IncompleteStatus"));
-    else
-        StatusPanel->setText(hint);
+    // A passing hint must not wipe out what the status says of the report shown.
+    StatusPanel->setText(hint.isEmpty() ? FReportStatus : hint);
 }
 
 bool TMainForm::event(QEvent* event) {

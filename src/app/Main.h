@@ -191,6 +191,7 @@ public:
 
     // Status bar panel and the hidden label carrying the selected node between runs.
     QLabel* StatusPanel = nullptr;
+    QString FReportStatus;  // what the status bar says of the report shown, between hints
     QLabel* SelectedTreeNode = nullptr;
 
 protected:

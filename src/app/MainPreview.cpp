@@ -122,7 +122,17 @@ void TMainForm::frPreviewReportShown() {
     setWindowTitle(incomplete ? MainTexts()("Caption") + QStringLiteral(" (") +
                                     MainTexts()("Incomplete") + u')'
                               : MainTexts()("Caption"));
-    StatusPanel->setText(incomplete ? MainTexts()("IncompleteStatus") : QString());
+    // What the template reader could not take is said too, whole in the tooltip.
+    const TfrxReport* shown = frPreview->ShownReport();
+    const QStringList warnings = shown ? shown->LoadWarnings.Lines() : QStringList();
+    if (incomplete)
+        FReportStatus = MainTexts()("IncompleteStatus");
+    else if (!warnings.isEmpty())
+        FReportStatus = MainTexts()("TemplateWarnings").arg(warnings.size()) + warnings.first();
+    else
+        FReportStatus.clear();
+    StatusPanel->setText(FReportStatus);
+    StatusPanel->setToolTip(warnings.join(u'\n'));
     frPreviewPageChanged(frPreview->PageNo());
 }
 

@@ -9,8 +9,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "AppFixture.h"
+#include "TestEnv.h"
+#include "TinyTemplate.h"
 #include "app/ProgressForm.h"
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/model/Report.h"
@@ -303,4 +306,38 @@ TEST_F(PreviewCommandsTest, WholePageFitsTheViewAnd150PercentIsWiderThanIt) {
     EXPECT_DOUBLE_EQ(view->Scale(), 1.5);
     EXPECT_GT(view->PageRect(1).height(), view->viewport()->height());
     EXPECT_EQ(form->PageE->text(), "2");
+}
+
+// A report that did not finish is marked as such and, without pages, offers nothing to page
+// through or hand on; a finished one says what its template reader could not take.
+TEST_F(PreviewCommandsTest, UnfinishedReportsAreMarkedAndTemplateWarningsShown) {
+    auto form = startProgram();
+    QTemporaryDir dir;
+    auto load = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray text = testenv::kTinyTemplate;
+        text.replace(from, to);
+        const QString path = dir.filePath("Отчет.fr3");
+        testenv::Sandbox::writeFile(path, text);
+        auto report = std::make_unique<TfrxReport>();
+        EXPECT_TRUE(report->LoadFromFile(path));
+        return report;
+    };
+    auto failing = load("begin&#13;&#10;end.", "begin x := ; end.");
+    EXPECT_FALSE(form->frPreview->ShowReport(*failing));
+    EXPECT_EQ(form->windowTitle(), "Генератор отчетов (отчет не завершен)");
+    EXPECT_TRUE(form->StatusPanel->text().startsWith("Отчет не завершен"));
+    for (QAction* action :
+         {form->SavePreview, form->PrintPreview, form->PdfB, form->NextPage, form->LastPage})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_FALSE(form->ExportPopup->isEnabled());
+    EXPECT_EQ(form->PageE->text(), QString());
+
+    auto warned = load("Height=\"22.67718\"", "Height=\"abc\"");
+    ASSERT_FALSE(warned->LoadWarnings.isEmpty());
+    EXPECT_TRUE(form->frPreview->ShowReport(*warned));
+    EXPECT_EQ(form->windowTitle(), "Генератор отчетов");
+    EXPECT_TRUE(form->StatusPanel->text().startsWith("Шаблон прочитан с предупреждениями (1): "))
+        << form->StatusPanel->text().toStdString();
+    EXPECT_TRUE(form->SavePreview->isEnabled());
+    EXPECT_TRUE(form->ExportPopup->isEnabled());
 }
