@@ -129,10 +129,10 @@ bool TfrxCustomExportFilter::Export(const TfrxPreparedPages& pages) {
     FTerminated = false;
     FStaged.clear();
     if (TargetPath().isEmpty())
-        return SetError(tr("No file name given for the export"));
+        return SetError(QStringLiteral("Не указано имя файла для экспорта"));
     const std::vector<int> chosen = ParsePageNumbers(FPageNumbers, pages.Count());
     if (chosen.empty())
-        return SetError(tr("The report has no pages to export"));
+        return SetError(QStringLiteral("В отчете нет страниц для экспорта"));
     emit progressStart(kProgressExporting, int(chosen.size()));
     bool ok = run(pages, chosen);
     ok = ok && commitStaged();
@@ -154,7 +154,7 @@ bool TfrxCustomExportFilter::run(const TfrxPreparedPages& pages, const std::vect
             ok = page && ExportPage(*page, chosen[i], int(i));
             emit progress(kProgressExporting, chosen[i] + 1);
             if (ok && FTerminated)
-                ok = SetError(tr("The export was cancelled"));
+                ok = SetError(QStringLiteral("Экспорт прерван"));
         }
     } catch (const std::exception& e) {
         ok = SetError(QString::fromUtf8(e.what()));
@@ -229,10 +229,11 @@ bool TfrxCustomExportFilter::commitStaged() {
         const bool replacing = ::stat(target.constData(), &old) == 0;
         if (replacing &&
             (S_ISDIR(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-            return SetError(tr("%1: the file is read-only or a folder").arg(s.Final));
+            return SetError(
+                QStringLiteral("%1: файл доступен только для чтения или это папка").arg(s.Final));
         const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            return SetError(tr("%1: the file was not written").arg(s.Final));
+            return SetError(QStringLiteral("%1: файл не записан").arg(s.Final));
         // Writers that create their own files (giflib, temporary files) make them private; the
         // result gets the mode of the file it replaces, or that of any new file.
         ::fchmod(fd, replacing ? (old.st_mode & 07777) : (0666 & ~CurrentUmask()));

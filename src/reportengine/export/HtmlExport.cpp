@@ -68,7 +68,8 @@ bool TfrxHTMLExport::Start(int) {
     FStyleSheet.clear();
     FBody = std::make_unique<QTemporaryFile>();
     return FBody->open() ||
-           SetError(tr("Cannot create a temporary file: %1").arg(FBody->errorString()));
+           SetError(
+               QStringLiteral("Не удалось создать временный файл: %1").arg(FBody->errorString()));
 }
 
 QString TfrxHTMLExport::styleClass(const SheetCellStyle& style) {
@@ -84,7 +85,8 @@ QString TfrxHTMLExport::styleClass(const SheetCellStyle& style) {
 bool TfrxHTMLExport::ExportPage(const PreparedPage& page, int, int ordinal) {
     const QByteArray html = pageHtml(page, ordinal);
     return FBody->write(html) == html.size() ||
-           SetError(tr("Cannot write a temporary file: %1").arg(FBody->errorString()));
+           SetError(
+               QStringLiteral("Не удалось записать временный файл: %1").arg(FBody->errorString()));
 }
 
 QByteArray TfrxHTMLExport::pageHtml(const PreparedPage& page, int ordinal) {

@@ -54,7 +54,8 @@ bool TfrxCustomImageExport::Start(int pageCount) {
 bool TfrxCustomImageExport::ExportPage(const PreparedPage& page, int pageIndex, int) {
     const QImage img = RenderPageImage(page, FResolution, FMonochrome);
     if (img.isNull())
-        return SetError(tr("The page is too large to draw at %1 dpi").arg(FResolution));
+        return SetError(QStringLiteral("Страница слишком велика для разрешения %1 точек на дюйм")
+                            .arg(FResolution));
     return WriteImage(img, PageFileName(TargetPath(), pageIndex));
 }
 

@@ -66,13 +66,13 @@ bool TfrxMailExport::Start(int) {
     QStringList to;
     QString bad;
     if (!SplitAddresses(FAddress, &to, &bad))
-        return SetError(tr("Invalid recipient address: \"%1\"").arg(bad));
+        return SetError(QStringLiteral("Неверный адрес получателя: \"%1\"").arg(bad));
     if (to.isEmpty())
-        return SetError(tr("No recipient address given"));
+        return SetError(QStringLiteral("Не указан адрес получателя"));
     if (!IsPlainAddress(FFromMail.trimmed()))
-        return SetError(tr("Invalid sender address: \"%1\"").arg(FFromMail));
+        return SetError(QStringLiteral("Неверный адрес отправителя: \"%1\"").arg(FFromMail));
     if (!AttachmentFilter())
-        return SetError(tr("Unknown attachment format \"%1\"").arg(FExportFilter));
+        return SetError(QStringLiteral("Неизвестный формат вложения \"%1\"").arg(FExportFilter));
     FPages = std::make_unique<TfrxPreparedPages>();
     return true;
 }
@@ -91,7 +91,8 @@ bool TfrxMailExport::Finish(bool ok) {
 bool TfrxMailExport::send() {
     QTemporaryDir folder;
     if (!folder.isValid())
-        return SetError(tr("Cannot create a temporary folder: %1").arg(folder.errorString()));
+        return SetError(
+            QStringLiteral("Не удалось создать временную папку: %1").arg(folder.errorString()));
     TfrxCustomExportFilter& attachment = *AttachmentFilter();
     QString base = QFileInfo(FFileName).fileName();
     if (base.isEmpty())
@@ -122,7 +123,7 @@ bool TfrxMailExport::send() {
         message.Attachments.push_back({file.fileName(), f.readAll()});
     }
     if (message.Attachments.empty())
-        return SetError(tr("The attachment was not written"));
+        return SetError(QStringLiteral("Вложение не записано"));
 
     SmtpServer server;
     server.Host = FSmtpHost;

@@ -134,7 +134,8 @@ bool TfrxRTFExport::Start(int) {
     FColors.clear();
     FBody = std::make_unique<QTemporaryFile>();
     if (!FBody->open())
-        return SetError(tr("Cannot create a temporary file: %1").arg(FBody->errorString()));
+        return SetError(
+            QStringLiteral("Не удалось создать временный файл: %1").arg(FBody->errorString()));
     return true;
 }
 
@@ -284,7 +285,8 @@ bool TfrxRTFExport::ExportPage(const PreparedPage& page, int, int ordinal) {
     }
     bytes += body;
     if (FBody->write(bytes) != bytes.size())
-        return SetError(tr("Cannot write a temporary file: %1").arg(FBody->errorString()));
+        return SetError(
+            QStringLiteral("Не удалось записать временный файл: %1").arg(FBody->errorString()));
     return true;
 }
 

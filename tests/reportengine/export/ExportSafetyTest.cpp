@@ -63,7 +63,7 @@ TEST_F(SafetyFixture, CancelledExportLeavesNothingAndKeepsTheOldFile) {
         QObject::connect(filter.get(), &TfrxCustomExportFilter::progress,
                          [&f = *filter] { f.Terminate(); });
         EXPECT_FALSE(filter->Export(pages));
-        EXPECT_TRUE(filter->ErrorText().contains("cancelled")) << filter->ErrorText().toStdString();
+        EXPECT_TRUE(filter->ErrorText().contains("прерван")) << filter->ErrorText().toStdString();
         EXPECT_EQ(testenv::Sandbox::readFile(target), "old");
         EXPECT_EQ(files(dir), QStringList{QFileInfo(target).fileName()});
 

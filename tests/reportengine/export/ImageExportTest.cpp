@@ -155,7 +155,7 @@ TEST_F(ImageFixture, ProgressAndFailures) {
     // A handler that cancels stops the export after the current page, as a failure.
     QObject::connect(&filter, &TfrxCustomExportFilter::progress, [&] { filter.Terminate(); });
     EXPECT_FALSE(filter.Export(pages));
-    EXPECT_TRUE(filter.ErrorText().contains("cancelled"));
+    EXPECT_TRUE(filter.ErrorText().contains("прерван"));
 
     for (ExportFormat f :
          {ExportFormat::BMP, ExportFormat::JPEG, ExportFormat::GIF, ExportFormat::TIFF}) {
