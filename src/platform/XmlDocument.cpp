@@ -47,6 +47,7 @@ namespace {
 
 constexpr char kFileNotFound[] = "Файл не найден";
 constexpr char kTooLarge[] = "Файл слишком велик";
+constexpr char kCannotWriteBack[] = "Кодировка документа не поддерживается для записи";
 constexpr char kNothingLoaded[] = "Документ не загружен";
 constexpr char kCannotSerialise[] = "Не удалось записать документ в кодировке ";
 
@@ -505,6 +506,15 @@ bool XmlDocument::loadFromBytes(const QByteArray& bytes, const QString& url) {
     FImpl->declaredEncoding = !declaredEncoding(bytes).isEmpty() || isUtf16(bytes);
     const qsizetype nl = bytes.indexOf('\n');
     FImpl->crlf = nl > 0 && bytes.at(nl - 1) == '\r' && !isUtf16(bytes);
+    // A document that could be read but never written back (an encoding libxml2 reads but cannot
+    // write, such as UTF-7) would take every later change with it: refused here, with the reason.
+    if (toBytes().isEmpty()) {
+        FImpl->reset();
+        FError.errorCode = XML_ERR_UNSUPPORTED_ENCODING;
+        FError.url = url;
+        FError.reason = QString::fromUtf8(kCannotWriteBack);
+        return false;
+    }
     return true;
 }
 

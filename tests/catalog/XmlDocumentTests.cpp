@@ -4,9 +4,9 @@
 
 #include <QFile>
 
+#include "TestEnv.h"
 #include "platform/Exception.h"
 #include "platform/XmlDocument.h"
-#include "TestEnv.h"
 
 namespace {
 
@@ -98,6 +98,19 @@ TEST(XmlDocument, ParseErrorsNameTheLineInTheFilesOwnEncoding) {
     EXPECT_TRUE(doc.documentElement().isNull());
     EXPECT_TRUE(doc.toBytes().isEmpty());
     EXPECT_THROW(doc.save("/tmp/never-written.xml"), platform::EFileError);
+}
+
+// A document in an encoding that can be read but not written back is refused when it is read,
+// not when the first change is to be saved.
+TEST(XmlDocument, AnEncodingThatCannotBeWrittenBackIsRefusedOnLoading) {
+    XmlDocument doc;
+    EXPECT_FALSE(
+        doc.loadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\r\n<Catalog >\r "
+                          "<!-- c-->\r\n</Catalog>",
+                          "Reports.XML"));
+    EXPECT_NE(doc.parseError().errorCode, 0);
+    EXPECT_EQ(doc.parseError().reason, "Кодировка документа не поддерживается для записи");
+    EXPECT_TRUE(doc.documentElement().isNull());
 }
 
 TEST(XmlDocument, ElementApi) {
