@@ -76,7 +76,8 @@ std::optional<InstalledLayout> installedLayout(const QString& executableDir) {
 
 QString userAppDir() {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification says a relative value is to be ignored.
+    // A relative value is ignored, as for every XDG folder variable: it would mean another place
+    // for each working folder.
     if (data.isEmpty() || QDir::isRelativePath(data))
         data = QDir::homePath() + QStringLiteral("/.local/share");
     return withSlash(QDir::cleanPath(data + QStringLiteral("/vellumar")));

@@ -5,7 +5,7 @@
 
 #include "platform/AppPaths.h"
 #include "reportengine/designer/DesignerForm.h"
-#include "reportengine/designer/DesignerInspector.h"
+#include "reportengine/designer/DesignerPanels.h"
 #include "reportengine/designer/DesignerWorkspace.h"
 #include "reportengine/model/Views.h"
 

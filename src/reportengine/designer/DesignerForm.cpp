@@ -3,7 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
-#include "reportengine/designer/DesignerInspector.h"
+#include "reportengine/designer/DesignerPanels.h"
 #include "reportengine/designer/DesignerTexts.h"
 #include "reportengine/designer/DesignerWorkspace.h"
 #include "reportengine/io/TemplateFile.h"

@@ -1,4 +1,4 @@
-#include "reportengine/designer/DesignerInspector.h"
+#include "reportengine/designer/DesignerPanels.h"
 
 #include "reportengine/designer/DesignerTexts.h"
 #include "reportengine/io/TemplateValues.h"
@@ -22,12 +22,30 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTimer>
+
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include <map>
 
 namespace reportengine {
+
+namespace {
+
+// Runs reload once from the event loop, however many changes asked for it meanwhile (reload
+// clears pending).
+void ReloadOnce(QObject& owner, bool& pending, std::function<void()> reload) {
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, &owner, [&pending, reload = std::move(reload)] {
+        if (pending)
+            reload();
+    });
+}
+
+}  // namespace
 
 using namespace designertexts;
 
@@ -333,13 +351,7 @@ TfrxObjectInspector::TfrxObjectInspector(TfrxDesignerDocument& document, QWidget
 }
 
 void TfrxObjectInspector::ScheduleReload() {
-    if (FPending)
-        return;
-    FPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (FPending)
-            Reload();
-    });
+    ReloadOnce(*this, FPending, [this] { Reload(); });
 }
 
 void TfrxObjectInspector::Reload() {
@@ -518,15 +530,7 @@ TfrxReportTree::TfrxReportTree(TfrxDesignerDocument& document, QWidget* parent)
     setObjectName("ReportTree");
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto later = [this] {
-        if (FPending)
-            return;
-        FPending = true;
-        QTimer::singleShot(0, this, [this] {
-            if (FPending)
-                Reload();
-        });
-    };
+    auto later = [this] { ReloadOnce(*this, FPending, [this] { Reload(); }); };
     connect(&FDoc, &TfrxDesignerDocument::changed, this, later);
     connect(&FDoc, &TfrxDesignerDocument::reloaded, this, [this] {
         FSyncing = true;
