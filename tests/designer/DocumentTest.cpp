@@ -275,8 +275,9 @@ TEST(DesignerUndo, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
             doc.Undo();
         EXPECT_FALSE(doc.IsModified());
         EXPECT_EQ(WriteTemplate(report), doc.SavedState());
-        if (std::string(c.Name) != "delete page")
+        if (std::string(c.Name) != "delete page") {
             EXPECT_EQ(Names(doc.Selection()), c.SelectedAfterUndo);
+        }
         while (doc.CanRedo())
             doc.Redo();
         EXPECT_EQ(WriteTemplate(report), after);
@@ -355,8 +356,9 @@ TEST(DesignerProperties, LengthsAcceptUnits) {
     for (const Case& c : cases) {
         double value = -1;
         EXPECT_EQ(ParseLength(QString::fromUtf8(c.Text), c.Unit, value), c.Ok) << c.Text;
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_NEAR(value, c.Value, 1e-3) << c.Text;
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -323,4 +325,29 @@ TEST(DesignerNewReport, ABareFileNameSavesIntoTheTemplatesFolder) {
     EXPECT_TRUE(QFile::exists(platform::appDir() + "Reports/Новый отчет.fr3"));
     EXPECT_EQ(report.FileName, "Новый отчет.fr3");
     QFile::remove(platform::appDir() + "Reports/Новый отчет.fr3");
+}
+
+// What the reading of a template skipped is listed in the window, and only when there is any.
+TEST(DesignerLoadWarnings, AreListedUnderTheWorkspace) {
+    QFile file(QStringLiteral(VELLUMAR_SOURCE_DIR "/resources/templates/groups.fr3"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray clean = file.readAll();
+    QByteArray broken = clean;
+    const qsizetype at = broken.indexOf("Height=\"", broken.indexOf("<TfrxMasterData"));
+    ASSERT_GT(at, 0);
+    broken.insert(at + 8, "abc");
+    for (const QByteArray& text : {clean, broken}) {
+        auto report = FromText(text);
+        TfrxDesignerForm form(*report);
+        auto* list = form.findChild<QListWidget*>("LoadWarnings");
+        auto* dock = form.findChild<QDockWidget*>("WarningsDock");
+        ASSERT_TRUE(list && dock);
+        const bool expected = text == broken;
+        EXPECT_EQ(list->count(), expected ? 1 : 0);
+        EXPECT_EQ(!dock->isHidden(), expected);
+        if (expected) {
+            EXPECT_TRUE(list->item(0)->text().startsWith("Строка "))
+                << list->item(0)->text().toStdString();
+        }
+    }
 }

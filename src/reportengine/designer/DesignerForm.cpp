@@ -27,6 +27,7 @@
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -131,6 +132,16 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     treeDock->setObjectName("TreeDock");
     treeDock->setWidget(FTree);
     addDockWidget(Qt::RightDockWidgetArea, treeDock);
+    // A template read with warnings looks whole on the workspace; what was skipped must be in
+    // sight before the operator saves it back without those parts.
+    FWarnings = new QListWidget(this);
+    FWarnings->setObjectName("LoadWarnings");
+    for (const TfrxLoadWarning& w : FReport.LoadWarnings)
+        FWarnings->addItem(T(kWarningAt).arg(w.Line).arg(w.Text));
+    auto* warningsDock = new QDockWidget(T(kWarnings), this);
+    warningsDock->setObjectName("WarningsDock");
+    warningsDock->setWidget(FWarnings);
+    addDockWidget(Qt::BottomDockWidgetArea, warningsDock);
     connect(FInspector, &TfrxObjectInspector::refused, this, [this](const QString& why) {
         ShowMessage(T(kBadValue) + QStringLiteral(":\n") + why);
     });
@@ -172,6 +183,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
 
     resize(1280, 860);
     RestoreLayout();
+    // After the saved layout, which may have closed the dock when another template had none.
+    warningsDock->setVisible(FWarnings->count() > 0);
+    if (FWarnings->count() > 0)
+        statusBar()->showMessage(T(kLoadWarnings).arg(FWarnings->count()));
     UpdateTitle();
     UpdateTabs();
     UpdateCommands();

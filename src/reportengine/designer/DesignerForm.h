@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QScrollArea;
 class QTabBar;
 class QTimer;
@@ -137,6 +138,7 @@ private:
     QScrollArea* FScroll = nullptr;
     TfrxObjectInspector* FInspector = nullptr;
     TfrxReportTree* FTree = nullptr;
+    QListWidget* FWarnings = nullptr;  // what the template's reading skipped, line by line
     QTabBar* FTabs = nullptr;
     QLabel* FZoomLabel = nullptr;
     QTimer* FRecoveryTimer = nullptr;

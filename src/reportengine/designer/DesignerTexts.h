@@ -68,6 +68,7 @@ inline const char* const kPageRight = "Переместить страницу �
 inline const char* const kPageSettings = "Параметры страницы...";
 inline const char* const kInspector = "Инспектор объектов";
 inline const char* const kTree = "Дерево отчета";
+inline const char* const kWarnings = "Предупреждения шаблона";
 inline const char* const kPalette = "Объекты";
 inline const char* const kProperty = "Свойство";
 inline const char* const kValue = "Значение";
@@ -95,6 +96,9 @@ inline const char* const kEventsNone = "(нет)";
 inline const char* const kZoomLabel = "Масштаб: %1%";
 
 inline const char* const kLoadPlace = "строка %1, столбец %2";
+inline const char* const kLoadWarnings =
+    "Шаблон прочитан с предупреждениями (%1), их список внизу окна";
+inline const char* const kWarningAt = "Строка %1: %2";
 
 // The operator's text for a template that cannot be read: file, place and reason.
 QString LoadFailure(const QString& path, const EReportFileError& error);
