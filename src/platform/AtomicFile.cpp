@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/StagedFiles.h"
 
 namespace platform {
 namespace {
@@ -24,7 +25,8 @@ namespace {
                          .arg(path, what, QString::fromLocal8Bit(std::strerror(err))));
 }
 
-// Closes and unlinks the temporary file unless it was renamed into place.
+// Closes and unlinks the temporary file unless it was renamed into place. While it exists it is
+// listed with the other staged files, which a stopped run removes.
 class TempFile {
 public:
     ~TempFile() {
@@ -32,9 +34,21 @@ public:
             ::close(fd);
         if (!name.isEmpty())
             ::unlink(name.constData());
+        Forget();
+    }
+    void Take(const QByteArray& path) {
+        name = path;
+        staged = QFile::decodeName(path);
+        registerStagedFile(staged);
+    }
+    void Forget() {
+        if (!staged.isEmpty())
+            unregisterStagedFile(staged);
+        staged.clear();
     }
     int fd = -1;
     QByteArray name;  // empty once renamed
+    QString staged;
 };
 
 // A symlinked target is replaced through its link, so the link itself stays.
@@ -85,7 +99,7 @@ void writeFileAtomically(const QString& path, const QByteArray& data) {
             QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
         tmp.fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (tmp.fd >= 0)
-            tmp.name = candidate;
+            tmp.Take(candidate);
         else if (errno != EEXIST)
             fail(path,
                  QStringLiteral("cannot create a temporary file in '%1'")
@@ -124,6 +138,7 @@ void writeFileAtomically(const QString& path, const QByteArray& data) {
     if (::rename(tmp.name.constData(), target.constData()) != 0)
         fail(path, QStringLiteral("cannot replace the file"), errno);
     tmp.name.clear();
+    tmp.Forget();
 
     // Makes the rename itself durable. The file is already replaced at this point, so a failure
     // here is not reported: the caller's data is in place.

@@ -1,5 +1,5 @@
 // Atomic replacement: the new bytes arrive whole or not at all, permissions carry over, and every
-// failure leaves the old file and no temporary file behind.
+// failure leaves the old file and no temporary file behind; a stopped run removes staged files.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +11,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/StagedFiles.h"
 #include "TestEnv.h"
 
 using platform::EFileError;
@@ -104,4 +105,19 @@ TEST(AtomicFile, FailedWriteLeavesOldFileWhole) {
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << error.toStdString();
     EXPECT_EQ(Sandbox::readFile(path), "old content");
     EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.dat"});
+}
+
+// A stopped run removes what is still being written, and nothing that was already put in place.
+TEST(StagedFiles, OnlyFilesStillStagedAreRemoved) {
+    Sandbox box;
+    const QString staged = box.path() + "/.a.part", done = box.path() + "/.b.part";
+    Sandbox::writeFile(staged, "half");
+    Sandbox::writeFile(done, "whole");
+    platform::registerStagedFile(staged);
+    platform::registerStagedFile(done);
+    platform::unregisterStagedFile(done);
+    writeFileAtomically(box.path() + "/c.dat", "written");  // its temporary name is forgotten
+    platform::removeStagedFiles();
+    EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".b.part", "c.dat"}));
 }

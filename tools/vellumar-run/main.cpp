@@ -22,6 +22,7 @@
 // process itself (after removing the staging files of the export in progress).
 #include "catalog/TemplatePath.h"
 #include "platform/Exception.h"
+#include "platform/StagedFiles.h"
 #include "platform/Variant.h"
 #include "reportcontrols/ControlLib.h"
 #include "reportcontrols/ProfileControl.h"
@@ -296,7 +297,7 @@ void Watch(std::string report, int seconds) {
                 left = {0, 0};
             signal = sigtimedwait(&set, nullptr, &left);
             if (signal < 0 && errno == EAGAIN) {
-                reportengine::TfrxCustomExportFilter::RemoveStagedFiles();
+                platform::removeStagedFiles();
                 Say("отчет \"" + report + "\" не завершился за " + std::to_string(seconds) +
                     " с (--timeout) и остановлен");
                 std::_Exit(kReportFailed);
@@ -305,7 +306,7 @@ void Watch(std::string report, int seconds) {
             signal = sigwaitinfo(&set, nullptr);
         }
         if (signal > 0) {
-            reportengine::TfrxCustomExportFilter::RemoveStagedFiles();
+            platform::removeStagedFiles();
             Say("отчет \"" + report + "\" прерван сигналом " + std::to_string(signal));
             std::_Exit(128 + signal);
         }

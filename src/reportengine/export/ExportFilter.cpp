@@ -1,13 +1,11 @@
 #include "reportengine/export/ExportFilter.h"
 
+#include "platform/StagedFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <mutex>
-#include <set>
-#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,31 +14,6 @@
 #include <cstring>
 
 namespace reportengine {
-
-namespace {
-
-// The staging files of all exports in progress, for RemoveStagedFiles.
-struct StagedRegistry {
-    std::mutex Lock;
-    std::set<std::string> Paths;
-};
-
-StagedRegistry& Registry() {
-    static StagedRegistry* registry = new StagedRegistry;  // never destroyed: used at exit
-    return *registry;
-}
-
-void Register(const QString& path) {
-    std::lock_guard<std::mutex> hold(Registry().Lock);
-    Registry().Paths.insert(QFile::encodeName(path).toStdString());
-}
-
-void Unregister(const QString& path) {
-    std::lock_guard<std::mutex> hold(Registry().Lock);
-    Registry().Paths.erase(QFile::encodeName(path).toStdString());
-}
-
-}  // namespace
 
 QString SystemErrorText(int code) {
     switch (code) {
@@ -73,13 +46,6 @@ QString SystemErrorText(int code) {
                 .arg(code)
                 .arg(QString::fromLocal8Bit(std::strerror(code)));
     }
-}
-
-void TfrxCustomExportFilter::RemoveStagedFiles() {
-    std::lock_guard<std::mutex> hold(Registry().Lock);
-    for (const std::string& path : Registry().Paths)
-        ::unlink(path.c_str());
-    Registry().Paths.clear();
 }
 
 bool TfrxCustomExportFilter::FileError(const QString& finalPath, int code) {
@@ -192,7 +158,7 @@ QString TfrxCustomExportFilter::StagingPath(const QString& name) {
             .arg(info.fileName())
             .arg(qulonglong(QRandomGenerator::global()->generate64()), 16, 16, QChar(u'0')));
     FStaged.push_back({temp, finalPath});
-    Register(temp);
+    platform::registerStagedFile(temp);
     return temp;
 }
 
@@ -249,13 +215,13 @@ bool TfrxCustomExportFilter::commitStaged() {
                      QFile::encodeName(s.Final).constData()) != 0) {
             FileError(s.Final, errno);
             for (std::size_t j = 0; j < i; ++j)  // in place now
-                Unregister(FStaged[j].Temp);
+                platform::unregisterStagedFile(FStaged[j].Temp);
             FStaged.erase(FStaged.begin(), FStaged.begin() + std::ptrdiff_t(i));
             return false;
         }
     }
     for (const Staged& s : FStaged)
-        Unregister(s.Temp);
+        platform::unregisterStagedFile(s.Temp);
     FStaged.clear();
     return true;
 }
@@ -263,7 +229,7 @@ bool TfrxCustomExportFilter::commitStaged() {
 void TfrxCustomExportFilter::discardStaged() {
     for (const Staged& s : FStaged) {
         QFile::remove(s.Temp);
-        Unregister(s.Temp);
+        platform::unregisterStagedFile(s.Temp);
     }
 }
 

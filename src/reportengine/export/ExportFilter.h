@@ -10,8 +10,8 @@
 // after Finish succeeded; after a failure or a cancel it removes them. So a cancelled or failed
 // export leaves no half file behind and an existing file of that name untouched; an existing
 // file without any write permission bit is refused, as by platform::writeFileAtomically. The
-// staging files of every running export are also known process-wide, so that a program ended by
-// a signal or a time limit can remove them (RemoveStagedFiles).
+// staging files of every running export are also listed process-wide, so that a program ended by
+// a signal or a time limit can remove them (platform::removeStagedFiles).
 //
 // ShowDialog and OverwritePrompt are kept for the host's export menu: the filter itself never
 // shows a window, and it overwrites an existing file. UseFileCache is kept too; pages always come
@@ -65,10 +65,6 @@ public:
     QString FileName() const { return FFileName; }
     void SetFileName(const QString& name) { FFileName = name; }
     QString TargetPath() const;  // FileName, relative to DefaultPath when not absolute
-
-    // Removes the staging files of every export in progress in this process. Any thread may call
-    // it; meant for a program about to end abnormally, while its main thread may be exporting.
-    static void RemoveStagedFiles();
 
 signals:
     void progressStart(int progressType, int count);
