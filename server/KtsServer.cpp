@@ -343,12 +343,6 @@ void Server::Serve(int socket, int number, QString peer) {
     std::shared_ptr<Session> session = Join(record.guid, &first);
     const int32_t answer = first ? wire::kLoginAccepted : wire::kLoginAcceptedAgain;
     const bool accepting = !FOptions.refuseLogin && FOptions.corruptLogin.isEmpty();
-    // A receive link takes replies from the moment its login is logged, so that nothing the
-    // client asks once it sees the link accepted can miss it.
-    if (accepting && record.mode == wire::kModeReceive) {
-        std::lock_guard guard(session->lock);
-        session->receivers.push_back(link);
-    }
     log(QStringLiteral("%1 login mode=%2 type=%3 guid=%4 name=\"%5\" password=\"%6\" -> %7")
             .arg(tag)
             .arg(record.mode)
@@ -357,11 +351,21 @@ void Server::Serve(int socket, int number, QString peer) {
             .arg(platform::fromCp1251(login->ClientName()))
             .arg(platform::fromCp1251(record.password))
             .arg(FOptions.refuseLogin ? QStringLiteral("refused") : QString::number(answer)));
-    if (FOptions.loginDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.loginDelayMs));
+    int delayMs = FOptions.loginDelayMs;
+    if (record.mode == wire::kModeReceive)
+        delayMs += FOptions.receiveLoginDelayMs;
+    if (delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     if (!link->Send(*LoginReply(!FOptions.refuseLogin, answer)) || !accepting) {
         log(QStringLiteral("%1 closed after login").arg(tag));
         return;
+    }
+    // A receive link takes replies only once its login is answered: a reply pushed before that
+    // would reach the client in place of the answer, and the client would drop the whole session.
+    // Until then the session's replies wait in its queue, which the request link's polls empty.
+    if (record.mode == wire::kModeReceive) {
+        std::lock_guard guard(session->lock);
+        session->receivers.push_back(link);
     }
     RequestAnswers answers(*link, *session);
     std::thread producer;  // the running stream's, if any

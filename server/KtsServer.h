@@ -40,6 +40,7 @@ struct Options {
     // Fault switches.
     bool refuseLogin = false;
     int loginDelayMs = 0;               // pause before answering a login
+    int receiveLoginDelayMs = 0;        // and before answering a receive link's login
     int closeAfter = 0;                 // close each link after this many received packets
     QString corruptLogin;               // checksum | length | check | name | huge
     bool silent = false;                // answer the login, then nothing

@@ -23,6 +23,7 @@ const char kUsage[] =
     "fault switches:\n"
     "  --refuse-login          answer logins with 265 and Final 0\n"
     "  --login-delay MS        wait MS milliseconds before answering a login\n"
+    "  --receive-login-delay MS  the same for the logins of receive links only\n"
     "  --close-after N         close each link after it received N packets (login included)\n"
     "  --corrupt-login WHAT    spoil the login reply: checksum|length|check|name|huge\n"
     "  --silent                answer the login, then nothing\n"
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(arg, "--login-delay")) {
             needs(value && number(value, 0, 60000, &n));
             options.loginDelayMs = int(n);
+        } else if (!std::strcmp(arg, "--receive-login-delay")) {
+            needs(value && number(value, 0, 60000, &n));
+            options.receiveLoginDelayMs = int(n);
         } else if (!std::strcmp(arg, "--close-after")) {
             needs(value && number(value, 1, 1000000, &n));
             options.closeAfter = int(n);

@@ -107,7 +107,10 @@ TEST(TZTable, PacketsCutSmallOutOfOrderOrThroughAReceiveLink) {
     // before the header and 2 before 1.
     const QList<QStringList> switches = {{"--row-packet-size", "7"},
                                          {"--row-packet-size", "3", "--rows-out-of-order"},
-                                         {"--row-packet-size", "5", "--reply-on-receive-link"}};
+                                         {"--row-packet-size", "5", "--reply-on-receive-link"},
+                                         // The query is answered while the receive link waits
+                                         // for its own login answer.
+                                         {"--reply-on-receive-link", "--receive-login-delay", "700"}};
     for (const QStringList& sw : switches) {
         SCOPED_TRACE(sw.join(' ').toStdString());
         Fixture f(sw);
