@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -50,9 +52,14 @@ private:
 };
 
 // The folder the last file dialog was confirmed in, so that saving several reports in a row
-// starts where the previous one went.
+// starts where the previous one went. The first dialog opens in the operator's documents, not in
+// whatever folder the program was started from (for the demo, the source tree).
 QString& LastFileFolder() {
-    static QString folder;
+    static QString folder = [] {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    }();
     return folder;
 }
 
@@ -66,8 +73,7 @@ QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString
                                                        : QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
-    if (!LastFileFolder().isEmpty())
-        dialog.setDirectory(LastFileFolder());
+    dialog.setDirectory(LastFileFolder());
     if (!proposed.isEmpty())
         dialog.selectFile(proposed);
     if (platform::runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
