@@ -237,6 +237,7 @@ TEST_F(Runner, TemplatesThatCannotRunFailWithTheReasonAndWarningsAreShown) {
     writeReport("Без набора", rows.arg("DataSet=\"NoSuchSet\""));
     writeReport("Петля", rows.arg(QString()), "begin while True do ; end.");
     writeReport("С ошибками", rows.arg("StartNewPage=\"abc\""));
+    writeReport("Без процедуры", rows.arg("OnBeforePrint=\"Gone\""));
     testenv::Sandbox::writeFile(folder->appDir() + "Reports/Испорчен.fr3", "<TfrxReport><Tfrx");
     struct Case {
         QStringList args;
@@ -252,6 +253,11 @@ TEST_F(Runner, TemplatesThatCannotRunFailWithTheReasonAndWarningsAreShown) {
          "предупреждение: " + folder->appDir() +
              "Reports/С ошибками.fr3:4: недопустимое значение "
              "\"abc\" свойства Rows.StartNewPage"},
+        {{"--report", "Без процедуры"},
+         0,
+         "предупреждение: " + folder->appDir() +
+             "Reports/Без процедуры.fr3:4: объект \"Rows\" вызывает в событии OnBeforePrint "
+             "процедуру \"Gone\", которой нет в сценарии; событие пропущено"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

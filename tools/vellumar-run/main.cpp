@@ -235,11 +235,19 @@ int run(const Options& o) {
         return fail(kReportFailed,
                     QStringLiteral("report \"%1\" failed: %2").arg(o.report, host.LastError()));
     }
-    for (const TfrxLoadWarning& warning : host.frReport1->LoadWarnings)
-        std::fprintf(stderr, "vellumar-run: предупреждение: %s\n",
-                     warning.ToString().toUtf8().constData());
+    // Reading and then compiling the script (an event whose procedure is missing) add warnings.
+    qsizetype warned = 0;
+    const auto sayWarnings = [&] {
+        const TfrxLoadWarnings& warnings = host.frReport1->LoadWarnings;
+        for (; warned < warnings.size(); ++warned)
+            std::fprintf(stderr, "vellumar-run: предупреждение: %s\n",
+                         warnings[warned].ToString().toUtf8().constData());
+    };
+    sayWarnings();
 
-    if (!host.ShowReport()) {
+    const bool shown = host.ShowReport();
+    sayWarnings();
+    if (!shown) {
         const QString reason = host.LastError().isEmpty()
                                    ? QStringLiteral("the report was cancelled by its dialog")
                                    : host.LastError();

@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 
 #include <QDateTime>
+#include <QMetaProperty>
 
 #include <algorithm>
 #include <cmath>
@@ -244,6 +245,38 @@ void TfrxEngine::SetUpScript() {
             FScript->RequestStop();
     });
     FScript->Compile(FReport.ScriptText.join(u'\n'));
+    WarnOfMissingHandlers();
+}
+
+void TfrxEngine::WarnOfMissingHandlers() {
+    // Templates often keep an event whose procedure was later deleted from the script. Such an
+    // event does nothing (TfrxReport::DoEvent skips it); the warning says which and where.
+    std::vector<TfrxComponent*> objects = FReport.AllObjects();
+    objects.insert(objects.begin(), &FReport);
+    for (TfrxComponent* c : objects) {
+        const QMetaObject* meta = c->metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty p = meta->property(i);
+            const QString name = QString::fromLatin1(p.name());
+            if (!name.startsWith(QLatin1String("On")) || name.size() < 3 || !name[2].isUpper() ||
+                p.metaType().id() != QMetaType::QString)
+                continue;
+            const QString handler = p.read(c).toString();
+            if (handler.isEmpty() || FScript->HasRoutine(handler))
+                continue;
+            const TfrxLoadWarning warning{
+                FReport.FileName, c->SourceLine,
+                QStringLiteral("объект \"%1\" вызывает в событии %2 процедуру \"%3\", которой нет "
+                               "в сценарии; событие пропущено")
+                    .arg(c->objectName(), name, handler)};
+            // Prepared again (a new preview), the same template has the same fault: said once.
+            const bool said = std::any_of(
+                FReport.LoadWarnings.cbegin(), FReport.LoadWarnings.cend(),
+                [&](const TfrxLoadWarning& w) { return w.ToString() == warning.ToString(); });
+            if (!said)
+                FReport.LoadWarnings << warning;
+        }
+    }
 }
 
 bool TfrxEngine::RunDialogs() {

@@ -75,6 +75,7 @@ private:
 
     void CheckDataBindings() const;
     void SetUpScript();
+    void WarnOfMissingHandlers();
     void DetachScript();
     bool RunDialogs();
     void RunPass();

@@ -92,21 +92,10 @@ void TfrxReport::SetScriptEngine(std::unique_ptr<script::Script> script) {
 Variant TfrxReport::DoEvent(const QString& handler, QObject* sender, std::vector<Variant> args) {
     if (handler.isEmpty() || !FScript)
         return Variant();
-    // A handler the script lacks is the template's fault: say where the template names it (the
-    // script has no place to point at).
-    if (!FScript->HasRoutine(handler)) {
-        auto* owner = qobject_cast<TfrxComponent*>(sender);
-        const QString name = owner ? owner->objectName() : QString();
-        const int line = owner ? owner->SourceLine : 0;
-        throw platform::Exception(
-            line > 0 ? QStringLiteral("Шаблон, строка %1: объект \"%2\" вызывает процедуру \"%3\", "
-                                      "которой нет в сценарии")
-                           .arg(line)
-                           .arg(name, handler)
-                     : QStringLiteral("Объект \"%1\" вызывает процедуру \"%2\", которой нет в "
-                                      "сценарии")
-                           .arg(name, handler));
-    }
+    // A handler the script lacks was listed as a warning when the script was compiled; the
+    // event does nothing, as templates written elsewhere expect.
+    if (!FScript->HasRoutine(handler))
+        return Variant();
     args.insert(args.begin(), Variant::FromObject(sender));
     return FScript->CallProcedure(handler, std::move(args));
 }

@@ -374,15 +374,21 @@ TEST(Preparation, ALoopingScriptStillReportsProgressAndACancelStopsIt) {
     }
 }
 
-TEST(Preparation, AMissingEventHandlerIsReportedAtTheTemplateLineNamingIt) {
+// Templates written elsewhere keep events whose procedures are gone: the report runs, the event
+// does nothing, and one warning per event names it at its template line, however often prepared.
+TEST(Preparation, AMissingEventHandlerIsAWarningAtTheTemplateLineAndTheEventDoesNothing) {
     TfrxReport report;
     Read(report, Template(QStringLiteral(R"(
-<TfrxMasterData Name="M" Height="18" Top="30" Width="700" RowCount="1">
+<TfrxMasterData Name="M" Height="18" Top="30" Width="700" RowCount="2">
   <TfrxMemoView Name="Row" Width="300" Height="18" Text="x" OnBeforePrint="RowBeforePrint"/>
 </TfrxMasterData>)")));
-    EXPECT_FALSE(report.PrepareReport());
-    EXPECT_TRUE(report.ErrorText.contains(QStringLiteral(
-        "Шаблон, строка 4: объект \"Row\" вызывает процедуру \"RowBeforePrint\", которой нет в "
-        "сценарии")))
-        << report.ErrorText.toStdString();
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(report.PrepareReport()) << report.ErrorText.toStdString();
+        EXPECT_EQ(report.PreparedPages().Count(), 1);
+        ASSERT_EQ(report.LoadWarnings.size(), 1) << report.LoadWarnings.join('\n').toStdString();
+        EXPECT_EQ(report.LoadWarnings[0].Line, 4);
+        EXPECT_EQ(report.LoadWarnings[0].Text,
+                  "объект \"Row\" вызывает в событии OnBeforePrint процедуру \"RowBeforePrint\", "
+                  "которой нет в сценарии; событие пропущено");
+    }
 }
