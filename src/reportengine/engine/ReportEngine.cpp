@@ -176,8 +176,10 @@ bool TfrxEngine::Run(bool clearLastReport) {
 }
 
 // A data band whose dataset is missing would print nothing and the run would look fine; a
-// template that names a dataset the report lacks is broken, so say so before anything runs.
+// template that names datasets the report lacks is broken, so say so, all of them at once,
+// before anything runs.
 void TfrxEngine::CheckDataBindings() const {
+    QList<QPair<QString, QString>> bindings;  // band, dataset
     for (TfrxComponent* c : FReport.AllObjects()) {
         auto* band = qobject_cast<TfrxDataBand*>(c);
         if (!band || band->DataSet())
@@ -190,9 +192,19 @@ void TfrxEngine::CheckDataBindings() const {
             !FReport.GetDataset(band->DataSetName()))
             missing = band->DataSetName();
         if (!missing.isEmpty())
-            throw platform::Exception(
-                QStringLiteral("Бэнд \"%1\" связан с набором данных \"%2\", которого нет в отчете")
-                    .arg(band->objectName(), missing));
+            bindings.append({band->objectName(), missing});
+    }
+    if (bindings.size() == 1)
+        throw platform::Exception(
+            QStringLiteral("Бэнд \"%1\" связан с набором данных \"%2\", которого нет в отчете")
+                .arg(bindings[0].first, bindings[0].second));
+    if (bindings.size() > 1) {
+        QStringList each;
+        for (const auto& [band, dataset] : bindings)
+            each << QStringLiteral("бэнд \"%1\" с набором \"%2\"").arg(band, dataset);
+        throw platform::Exception(
+            QStringLiteral("В отчете нет наборов данных, с которыми связаны бэнды: %1")
+                .arg(each.join(QStringLiteral("; "))));
     }
 }
 

@@ -346,6 +346,15 @@ TEST(Preparation, ABandNamingAMissingDatasetStopsTheRunBeforeItStarts) {
         EXPECT_FALSE(report.ScriptEngine() &&
                      report.ScriptEngine()->Global(QStringLiteral("Ran")).ToBool());
     }
+    // Several missing: one message names them all, so that one round of fixes is enough.
+    TfrxReport report;
+    Read(report, Template(QStringLiteral(R"(
+<TfrxMasterData Name="Rows" Height="20" Top="30" Width="700" DataSetName="First"/>
+<TfrxMasterData Name="More" Height="20" Top="60" Width="700" DataSet="Second"/>)")));
+    EXPECT_FALSE(report.PrepareReport());
+    EXPECT_EQ(report.ErrorText,
+              "В отчете нет наборов данных, с которыми связаны бэнды: бэнд \"Rows\" с набором "
+              "\"First\"; бэнд \"More\" с набором \"Second\"");
 }
 
 TEST(Preparation, ALoopingScriptStillReportsProgressAndACancelStopsIt) {
