@@ -290,3 +290,55 @@ TEST_F(Runner, ATerminationSignalDuringAnExportLeavesNoStagingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template made elsewhere, outside the catalog: its dataset component is of a class this program
+// does not know, and one event names a procedure its script lost.
+const char kForeignTemplate[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport ScriptText.Text="%1">
+  <TfrxDataPage Name="Data"><TADOQuery Name="ADOQuery1"/></TfrxDataPage>
+  <TfrxReportPage Name="Page1">
+    <TfrxMasterData Name="Rows" Height="20" Top="40" Width="700" DataSet="ADOQuery1" DataSetName="Sales" OnBeforePrint="Gone">
+      <TfrxMemoView Name="N" Width="300" Height="18" Text="[Sales.&#34;Name&#34;] [Sales.&#34;Amount&#34;]"/>
+    </TfrxMasterData>
+    <TfrxReportSummary Name="S" Height="20" Top="100" Width="700">
+      <TfrxMemoView Name="T" Width="300" Height="18" Text="Итого [SUM(&#60;Sales.&#34;Amount&#34;&#62;,Rows)]"/>
+    </TfrxReportSummary>
+  </TfrxReportPage>
+</TfrxReport>)";
+
+}  // namespace
+
+// Neither a server nor a pass code: --port names a closed port and none is given.
+TEST_F(Runner, ATemplateFileRunsOnSampleDataAndCheckSaysWhetherItWould) {
+    const QString good = out("foreign.fr3"), bad = out("broken.fr3"), csv = out("sales.csv");
+    testenv::Sandbox::writeFile(good, QString::fromUtf8(kForeignTemplate).arg("begin end.").toUtf8());
+    testenv::Sandbox::writeFile(bad, QString::fromUtf8(kForeignTemplate).arg("begin x := ; end.").toUtf8());
+    testenv::Sandbox::writeFile(csv, "Name;Amount\r\nИванов;12,5\r\nПетров;3\r\n");
+    const QStringList data{"--data", "ADOQuery1=" + csv};
+    const QString gone = "процедуру \"Gone\", которой нет в сценарии";
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;
+    } const cases[] = {
+        {QStringList{"--check", good} + data, 0, gone},
+        {{"--check", good}, 4, "связан с набором данных \"ADOQuery1\""},
+        {QStringList{"--check", bad} + data, 4, "Строка 1"},
+        {QStringList{"--template", good, "--format", "txt", "--out", out("r.txt")} + data, 0, gone},
+        {{"--data", "A=" + csv, "--report", "x", "--format", "txt", "--out", out("x.txt")},
+         1,
+         "--data needs --template"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run(c.args, QString(), 1);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    QFile result(out("r.txt"));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(result.readAll());
+    EXPECT_TRUE(text.contains("Иванов 12.5") && text.contains("Итого 15.5")) << text.toStdString();
+}

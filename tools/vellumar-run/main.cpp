@@ -3,6 +3,13 @@
 //   vellumar-run --home DIR --report NAME --format FORMAT --out FILE
 //                [--profile NAME] [--set Control=value ...] [--set Control.Property=value ...]
 //                [--port P] [--passcode-file FILE] [--timeout SECONDS]
+//   vellumar-run --template FILE.fr3 [--data NAME=FILE.csv ...] --format FORMAT --out FILE ...
+//   vellumar-run --check FILE.fr3 [--data NAME=FILE.csv ...]
+// --template runs a template file outside the catalog; --data supplies a dataset the template
+// names but does not define (or whose component class is not known here) from a CSV file, so
+// that templates can be tried against sample data. A template without queries of this system
+// needs no data server and no pass code. --check loads and compiles a template without running
+// it, prints its warnings and errors, and exits 0 when it would run.
 // The operator's pass code comes from the first line of the --passcode-file (a service's
 // credentials file), else from the environment variable VELLUMAR_PASSCODE, never from the command
 // line (other users can read command lines). The report runs exactly as the catalog runs
@@ -26,9 +33,11 @@
 #include "platform/Variant.h"
 #include "reportcontrols/ControlLib.h"
 #include "reportcontrols/ProfileControl.h"
+#include "reportdata/ZarinComponents.h"
 #include "reportengine/dialogs/DialogRunners.h"
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/export/ImageExports.h"
+#include "reportengine/io/CsvDataSet.h"
 #include "reportengine/model/Pages.h"
 #include "reportengine/model/Report.h"
 #include "reportengine/pages/Fp3File.h"
@@ -70,6 +79,12 @@ const char kUsage[] =
     "                    [--profile NAME] [--set Control=value ...] [--port P]\n"
     "                    [--passcode-file FILE]\n"
     "                    [--timeout SECONDS]   (default 3600; 0: no limit)\n"
+    "       vellumar-run --template FILE.fr3 [--data NAME=FILE.csv ...] --format FORMAT\n"
+    "                    --out FILE [other options as above; --home only for its zarin.ini]\n"
+    "       vellumar-run --check FILE.fr3 [--data NAME=FILE.csv ...]\n"
+    "  --data supplies a dataset the template names from a CSV file with a header row.\n"
+    "  --check loads and compiles the template, prints its warnings and errors, and\n"
+    "          exits 0 when it would run.\n"
     "  FORMAT: fp3 (prepared report), png (one picture per page), or an export filter:\n"
     "          pdf html rtf txt csv xlsx xml ods odt bmp jpeg tiff gif\n"
     "  The pass code is read from the first line of FILE, else from the environment\n"
@@ -78,7 +93,10 @@ const char kUsage[] =
 
 struct Options {
     QString home, report, format, out, profile, passCodeFile;
+    QString templateFile;  // --template or --check: a file outside the catalog
+    bool checkOnly = false;
     QList<QPair<QString, QString>> answers;
+    QList<QPair<QString, QString>> data;  // dataset name, CSV file
     int port = 0;
     int timeout = 3600;
 };
@@ -126,6 +144,16 @@ bool parse(const QStringList& args, Options& o, QString* error) {
                 *error = QStringLiteral("--timeout %1 is not a number of seconds").arg(value);
                 return false;
             }
+        } else if (a == "--template" || a == "--check") {
+            o.templateFile = value;
+            o.checkOnly = o.checkOnly || a == "--check";
+        } else if (a == "--data") {
+            const qsizetype eq = value.indexOf(u'=');
+            if (eq <= 0 || eq + 1 == value.size()) {
+                *error = QStringLiteral("--data %1: expected NAME=FILE.csv").arg(value);
+                return false;
+            }
+            o.data.append({value.left(eq), value.mid(eq + 1)});
         } else if (a == "--set") {
             const qsizetype eq = value.indexOf(u'=');
             if (eq <= 0) {
@@ -144,8 +172,22 @@ bool parse(const QStringList& args, Options& o, QString* error) {
         *error = QStringLiteral("unknown format %1").arg(o.format);
         return false;
     }
-    for (const auto& [name, value] : {std::pair{"--home", o.home}, std::pair{"--report", o.report},
-                                      std::pair{"--format", o.format}, std::pair{"--out", o.out}})
+    if (!o.templateFile.isEmpty()) {
+        if (!o.report.isEmpty()) {
+            *error = QStringLiteral("--report and --template/--check exclude each other");
+            return false;
+        }
+        o.report = QFileInfo(o.templateFile).completeBaseName();
+        if (o.checkOnly)
+            return true;
+    } else if (!o.data.isEmpty()) {
+        *error = QStringLiteral("--data needs --template or --check");
+        return false;
+    }
+    for (const auto& [name, value] :
+         {std::pair{"--home", o.templateFile.isEmpty() ? o.home : QStringLiteral("-")},
+          std::pair{"--report", o.report}, std::pair{"--format", o.format},
+          std::pair{"--out", o.out}})
         if (value.isEmpty()) {
             *error = QStringLiteral("%1 is required").arg(QLatin1String(name));
             return false;
@@ -172,43 +214,68 @@ reportengine::TfrxCustomExportFilter* FilterFor(
     return nullptr;
 }
 
+// The operator's pass code: the first line of --passcode-file, else VELLUMAR_PASSCODE. Empty with
+// the reason in *error when there is none.
+QByteArray ReadPassCode(const Options& o, QString* error) {
+    if (o.passCodeFile.isEmpty()) {
+        const QByteArray code = qgetenv("VELLUMAR_PASSCODE");
+        if (code.isEmpty())
+            *error = QStringLiteral("set the operator's pass code in VELLUMAR_PASSCODE");
+        return code;
+    }
+    QFile file(o.passCodeFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the pass code file %1: %2")
+                     .arg(o.passCodeFile, file.errorString());
+        return {};
+    }
+    // Only the line end goes: spaces may belong to a pass code.
+    QByteArray code = file.readLine(4096);
+    while (code.endsWith('\n') || code.endsWith('\r'))
+        code.chop(1);
+    if (code.isEmpty())
+        *error = QStringLiteral("the pass code file %1 is empty").arg(o.passCodeFile);
+    return code;
+}
+
+// Queries of this system need the data server; a template with none (sample data from --data,
+// or no data at all) runs without signing in.
+bool NeedsDataServer(const reportengine::TfrxReport& report) {
+    for (reportengine::TfrxComponent* c : report.AllObjects())
+        if (qobject_cast<reportdata::TfrxZarinQuery*>(c))
+            return true;
+    return false;
+}
+
 int run(const Options& o) {
     using namespace reportengine;
-    QByteArray passCode;
-    if (!o.passCodeFile.isEmpty()) {
-        QFile file(o.passCodeFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(kSignIn, QStringLiteral("cannot read the pass code file %1: %2")
-                                     .arg(o.passCodeFile, file.errorString()));
-        // Only the line end goes: spaces may belong to a pass code.
-        passCode = file.readLine(4096);
-        while (passCode.endsWith('\n') || passCode.endsWith('\r'))
-            passCode.chop(1);
-        if (passCode.isEmpty())
-            return fail(kSignIn,
-                        QStringLiteral("the pass code file %1 is empty").arg(o.passCodeFile));
-    } else {
-        passCode = qgetenv("VELLUMAR_PASSCODE");
-        if (passCode.isEmpty())
-            return fail(kSignIn,
-                        QStringLiteral("set the operator's pass code in VELLUMAR_PASSCODE"));
+    const bool fromCatalog = o.templateFile.isEmpty();
+    if (!o.home.isEmpty() || fromCatalog) {
+        if (!QFileInfo(o.home).isDir())
+            return fail(kBadUsage, QStringLiteral("--home %1 is not a folder").arg(o.home));
+        qputenv("VELLUMAR_HOME", QDir(o.home).absolutePath().toLocal8Bit());
     }
-    if (!QFileInfo(o.home).isDir())
-        return fail(kBadUsage, QStringLiteral("--home %1 is not a folder").arg(o.home));
-    qputenv("VELLUMAR_HOME", QDir(o.home).absolutePath().toLocal8Bit());
-
     session::TDataDB dataDB;
     if (o.port)
         dataDB.DefaultDB->SetPort(quint16(o.port));
     QString error;
-    if (!dataDB.SignIn(QString::fromLocal8Bit(passCode), &error))
-        return fail(kSignIn, QStringLiteral("sign-in failed: %1").arg(error));
+    const auto signIn = [&]() -> int {
+        const QByteArray passCode = ReadPassCode(o, &error);
+        if (passCode.isEmpty())
+            return fail(kSignIn, error);
+        if (!dataDB.SignIn(QString::fromLocal8Bit(passCode), &error))
+            return fail(kSignIn, QStringLiteral("sign-in failed: %1").arg(error));
+        return kOk;
+    };
+    if (fromCatalog)
+        if (const int code = signIn(); code != kOk)
+            return code;
 
     reporthost::TFrComponents host;
     std::unique_ptr<TfrxCustomExportFilter> ownFilter;
     TfrxCustomExportFilter* filter = FilterFor(o.format, host, ownFilter);
 
-    const QString path = TemplatePath(o.report);
+    const QString path = fromCatalog ? TemplatePath(o.report) : o.templateFile;
     if (!QFileInfo(path).isFile())
         return fail(kNoReport,
                     QStringLiteral("report \"%1\" not found: no template %2").arg(o.report, path));
@@ -235,6 +302,18 @@ int run(const Options& o) {
         return fail(kReportFailed,
                     QStringLiteral("report \"%1\" failed: %2").arg(o.report, host.LastError()));
     }
+    std::vector<std::unique_ptr<TfrxCsvDataSet>> samples;
+    for (const auto& [name, file] : o.data) {
+        auto sample = std::make_unique<TfrxCsvDataSet>();
+        sample->setObjectName(name);
+        try {
+            sample->LoadFromFile(file);
+        } catch (const platform::Exception& e) {
+            return fail(kReportFailed, QStringLiteral("--data %1: %2").arg(name, e.Message()));
+        }
+        BindDataSet(*host.frReport1, *sample);
+        samples.push_back(std::move(sample));
+    }
     // Reading and then compiling the script (an event whose procedure is missing) add warnings.
     qsizetype warned = 0;
     const auto sayWarnings = [&] {
@@ -243,7 +322,19 @@ int run(const Options& o) {
             std::fprintf(stderr, "vellumar-run: предупреждение: %s\n",
                          warnings[warned].ToString().toUtf8().constData());
     };
+    if (o.checkOnly) {
+        const bool ok = host.frReport1->CheckReport();
+        sayWarnings();
+        if (!ok)
+            return fail(kReportFailed, QStringLiteral("report \"%1\" would fail: %2")
+                                           .arg(o.report, host.frReport1->ErrorText));
+        std::printf("vellumar-run: %s: the template would run\n", o.report.toUtf8().constData());
+        return kOk;
+    }
     sayWarnings();
+    if (!fromCatalog && NeedsDataServer(*host.frReport1))
+        if (const int code = signIn(); code != kOk)
+            return code;
 
     const bool shown = host.ShowReport();
     sayWarnings();

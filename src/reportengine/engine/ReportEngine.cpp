@@ -175,6 +175,21 @@ bool TfrxEngine::Run(bool clearLastReport) {
     return ok;
 }
 
+bool TfrxEngine::Check() {
+    ActiveEngine active(this);
+    FReport.ErrorText.clear();
+    bool ok = true;
+    try {
+        CheckDataBindings();
+        SetUpScript();
+    } catch (const std::exception& e) {
+        FReport.ErrorText = QString::fromUtf8(e.what());
+        ok = false;
+    }
+    DetachScript();
+    return ok;
+}
+
 // A data band whose dataset is missing would print nothing and the run would look fine; a
 // template that names datasets the report lacks is broken, so say so, all of them at once,
 // before anything runs.
@@ -1024,6 +1039,11 @@ Variant TfrxEngine::AggregateValue(int index) const {
 bool TfrxReport::PrepareReport(bool ClearLastReport) {
     TfrxEngine engine(*this);
     return engine.Run(ClearLastReport);
+}
+
+bool TfrxReport::CheckReport() {
+    TfrxEngine engine(*this);
+    return engine.Check();
 }
 
 }  // namespace reportengine

@@ -51,6 +51,9 @@ public:
     // The whole run. False when stopped: a dialog cancelled, Terminated set, or an error (the
     // report's ErrorText then says which).
     bool Run(bool clearLastReport);
+    // What a run would meet first, without running anything: datasets the bands name and the
+    // script's compilation. False with FReport.ErrorText; warnings go to LoadWarnings.
+    bool Check();
 
     double CurY() const { return FCurY; }
     void SetCurY(double y) { FCurY = y; }

@@ -26,4 +26,7 @@ QByteArray WriteTemplate(const TfrxReport& report);
 // bytes that are not UTF-8 read as Windows-1251, a bare '&' escaped. Lines stay where they were.
 QByteArray NormalizeTemplateBytes(const QByteArray& bytes);
 
+// The warning for a reference (owner's property path) to an object the report does not have.
+QString MissingReferenceText(const QString& owner, const QString& path, const QString& name);
+
 }  // namespace reportengine

@@ -311,8 +311,7 @@ private:
                 continue;
             // Kept as text so that saving the template loses nothing.
             ref.Owner->ExtraAttributes.append({ref.Path, ref.Name});
-            Warn(ref.Line, QStringLiteral("%1.%2: в отчете нет объекта \"%3\"")
-                               .arg(ref.Owner->objectName(), ref.Path, ref.Name));
+            Warn(ref.Line, MissingReferenceText(ref.Owner->objectName(), ref.Path, ref.Name));
         }
     }
 
@@ -323,6 +322,10 @@ private:
 };
 
 }  // namespace
+
+QString MissingReferenceText(const QString& owner, const QString& path, const QString& name) {
+    return QStringLiteral("%1.%2: в отчете нет объекта \"%3\"").arg(owner, path, name);
+}
 
 void ReadTemplate(TfrxReport& report, const QByteArray& bytes, const QString& url) {
     const QByteArray text = NormalizeTemplateBytes(bytes);

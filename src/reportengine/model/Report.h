@@ -230,6 +230,9 @@ public:
     // n) after page n is added, DoProgressStop(0, count). Runs on the calling thread; the pages
     // may be read from any thread while they grow.
     bool PrepareReport(bool ClearLastReport = true);
+    // Compiles the script and checks what the bands bind to, running nothing (no query opens, no
+    // dialog shows); false with ErrorText. An event naming a missing procedure is a warning.
+    bool CheckReport();
     TfrxPreparedPages& PreparedPages() const { return *FPreparedPages; }
     std::shared_ptr<TfrxPreparedPages> SharedPreparedPages() const { return FPreparedPages; }
     QString ErrorText;
