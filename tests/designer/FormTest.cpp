@@ -351,3 +351,36 @@ TEST(DesignerLoadWarnings, AreListedUnderTheWorkspace) {
         }
     }
 }
+
+// The check finds what would stop the report, and what it would skip, before anything runs.
+TEST(DesignerCheck, ListsTheScriptErrorOrTheMissingProcedures) {
+    const QString text = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport ScriptText.Text="%1">
+  <TfrxReportPage Name="Page1">
+    <TfrxMasterData Name="Rows" Height="20" Top="40" Width="700" RowCount="1" OnBeforePrint="Gone"/>
+  </TfrxReportPage>
+</TfrxReport>)");
+    for (const char* script : {"begin x := ; end.", "begin end."}) {
+        SCOPED_TRACE(script);
+        auto report = FromText(text.arg(QLatin1String(script)).toUtf8());
+        TfrxDesignerForm form(*report);
+        auto* list = form.findChild<QListWidget*>("LoadWarnings");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->count(), 0) << "nothing is said before the check";
+        const bool broken = std::string(script).find(":=") != std::string::npos;
+        EXPECT_EQ(form.CheckTemplate(), !broken);
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        // A script that does not compile has no procedures to look for yet.
+        ASSERT_EQ(items.size(), 1) << items.join('\n').toStdString();
+        if (broken) {
+            EXPECT_EQ(items[0], "Ошибка: Строка 1, позиция 12: ожидается выражение около \";\"");
+        } else {
+            EXPECT_TRUE(items[0].startsWith("Строка 4: объект \"Rows\" вызывает в событии "
+                                            "OnBeforePrint процедуру \"Gone\""))
+                << items[0].toStdString();
+        }
+        EXPECT_FALSE(form.findChild<QDockWidget*>("WarningsDock")->isHidden());
+    }
+}

@@ -136,12 +136,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     // sight before the operator saves it back without those parts.
     FWarnings = new QListWidget(this);
     FWarnings->setObjectName("LoadWarnings");
-    for (const TfrxLoadWarning& w : FReport.LoadWarnings)
-        FWarnings->addItem(T(kWarningAt).arg(w.Line).arg(w.Text));
-    auto* warningsDock = new QDockWidget(T(kWarnings), this);
-    warningsDock->setObjectName("WarningsDock");
-    warningsDock->setWidget(FWarnings);
-    addDockWidget(Qt::BottomDockWidgetArea, warningsDock);
+    FWarningsDock = new QDockWidget(T(kWarnings), this);
+    FWarningsDock->setObjectName("WarningsDock");
+    FWarningsDock->setWidget(FWarnings);
+    addDockWidget(Qt::BottomDockWidgetArea, FWarningsDock);
     connect(FInspector, &TfrxObjectInspector::refused, this, [this](const QString& why) {
         ShowMessage(T(kBadValue) + QStringLiteral(":\n") + why);
     });
@@ -184,7 +182,7 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     resize(1280, 860);
     RestoreLayout();
     // After the saved layout, which may have closed the dock when another template had none.
-    warningsDock->setVisible(FWarnings->count() > 0);
+    ShowWarnings(FReport.LoadWarnings, QString());
     if (FWarnings->count() > 0)
         statusBar()->showMessage(T(kLoadWarnings).arg(FWarnings->count()));
     UpdateTitle();
@@ -216,6 +214,7 @@ void TfrxDesignerForm::BuildActions() {
     add("SaveCmd", kSave, QKeySequence::Save, [this] { Save(); });
     add("SaveAsCmd", kSaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveAs(); });
     add("PreviewCmd", kPreview, QKeySequence(Qt::Key_F9), [this] { Preview(); });
+    add("CheckCmd", kCheck, QKeySequence(Qt::CTRL | Qt::Key_F9), [this] { CheckTemplate(); });
     add("CloseCmd", kClose, QKeySequence(Qt::ALT | Qt::Key_F4), [this] { close(); });
     add("UndoCmd", kUndo, QKeySequence::Undo, [doc] { doc->Undo(); });
     QAction* redo = add("RedoCmd", kRedo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
@@ -331,7 +330,7 @@ void TfrxDesignerForm::BuildMenus() {
         }
         return m;
     };
-    menu(kMenuFile, {"SaveCmd", "SaveAsCmd", "", "PreviewCmd", "", "CloseCmd"});
+    menu(kMenuFile, {"SaveCmd", "SaveAsCmd", "", "CheckCmd", "PreviewCmd", "", "CloseCmd"});
     menu(kMenuEdit, {"UndoCmd", "RedoCmd", "", "CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd",
                      "SelectAllCmd", "", "EditTextCmd"});
     QMenu* insert = menuBar()->addMenu(T(kMenuInsert));
@@ -481,6 +480,38 @@ bool TfrxDesignerForm::SaveAs() {
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + ext;
     return SaveTo(path);
+}
+
+void TfrxDesignerForm::ShowWarnings(const TfrxLoadWarnings& warnings, const QString& error) {
+    FWarnings->clear();
+    if (!error.isEmpty()) {
+        auto* item = new QListWidgetItem(T(kCheckError).arg(error), FWarnings);
+        item->setForeground(Qt::darkRed);
+    }
+    for (const TfrxLoadWarning& w : warnings)
+        FWarnings->addItem(T(kWarningAt).arg(w.Line).arg(w.Text));
+    FWarningsDock->setVisible(FWarnings->count() > 0);
+}
+
+bool TfrxDesignerForm::CheckTemplate() {
+    FWorkspace->CommitTextEdit();
+    FDoc->Commit();
+    // On a copy, as the preview does: compiling attaches a script to the report it checks.
+    TfrxReport copy;
+    QString error;
+    try {
+        ReadTemplate(copy, FDoc->State(), FReport.FileName);
+        copy.FileName = FReport.FileName;
+        if (!copy.CheckReport())
+            error = copy.ErrorText;
+    } catch (const platform::Exception& e) {
+        error = e.Message();
+    }
+    ShowWarnings(copy.LoadWarnings, error);
+    statusBar()->showMessage(!error.isEmpty()             ? T(kCheckFailed)
+                             : copy.LoadWarnings.isEmpty() ? T(kCheckPassed)
+                                                           : T(kCheckWarned).arg(copy.LoadWarnings.size()));
+    return error.isEmpty();
 }
 
 void TfrxDesignerForm::Preview() {

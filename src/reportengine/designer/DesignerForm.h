@@ -19,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QScrollArea;
@@ -87,6 +88,10 @@ public:
     bool SaveAs();
     // Prepares a copy of the report as it stands and shows it; nothing is saved.
     void Preview();
+    // Compiles the script and checks the bindings of the template as it stands, running nothing;
+    // the error (with its line) and the warnings are listed under the workspace. True when the
+    // template would run.
+    bool CheckTemplate();
     // Runs the window modally until it closes; true when the template was saved meanwhile.
     bool Execute();
     bool WasSaved() const { return FSaved; }
@@ -139,6 +144,8 @@ private:
     TfrxObjectInspector* FInspector = nullptr;
     TfrxReportTree* FTree = nullptr;
     QListWidget* FWarnings = nullptr;  // what the template's reading skipped, line by line
+    QDockWidget* FWarningsDock = nullptr;
+    void ShowWarnings(const TfrxLoadWarnings& warnings, const QString& error);
     QTabBar* FTabs = nullptr;
     QLabel* FZoomLabel = nullptr;
     QTimer* FRecoveryTimer = nullptr;

@@ -26,6 +26,7 @@ inline const char* const kMenuPage = "С&траница";
 inline const char* const kSave = "Сохранить";
 inline const char* const kSaveAs = "Сохранить как...";
 inline const char* const kPreview = "Предварительный просмотр";
+inline const char* const kCheck = "Проверить";
 inline const char* const kClose = "Закрыть";
 inline const char* const kUndo = "Отменить";
 inline const char* const kRedo = "Повторить";
@@ -99,6 +100,11 @@ inline const char* const kLoadPlace = "строка %1, столбец %2";
 inline const char* const kLoadWarnings =
     "Шаблон прочитан с предупреждениями (%1), их список внизу окна";
 inline const char* const kWarningAt = "Строка %1: %2";
+inline const char* const kCheckError = "Ошибка: %1";
+inline const char* const kCheckFailed = "Шаблон не выполнится: ошибка в списке внизу окна";
+inline const char* const kCheckPassed = "Проверка пройдена: шаблон выполнится";
+inline const char* const kCheckWarned =
+    "Шаблон выполнится, но есть предупреждения (%1), их список внизу окна";
 
 // The operator's text for a template that cannot be read: file, place and reason.
 QString LoadFailure(const QString& path, const EReportFileError& error);
