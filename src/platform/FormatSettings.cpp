@@ -44,6 +44,16 @@ FormatSettings FormatSettings::fromSystemLocale() {
         s.TimeAMString = locale.amText();
     if (!locale.pmText().isEmpty())
         s.TimePMString = locale.pmText();
+    for (int m = 1; m <= 12; ++m) {
+        s.ShortMonthNames[m - 1] = locale.standaloneMonthName(m, QLocale::ShortFormat);
+        s.LongMonthNames[m - 1] = locale.standaloneMonthName(m, QLocale::LongFormat);
+        s.DateMonthNames[m - 1] = locale.monthName(m, QLocale::LongFormat);
+    }
+    for (int d = 0; d < 7; ++d) {  // Qt counts from Monday = 1 to Sunday = 7
+        const int qt = d == 0 ? 7 : d;
+        s.ShortDayNames[d] = locale.standaloneDayName(qt, QLocale::ShortFormat);
+        s.LongDayNames[d] = locale.standaloneDayName(qt, QLocale::LongFormat);
+    }
     return s;
 }
 

@@ -108,8 +108,10 @@ QString FormatText(const QString& format, const Variant& values) {
     return out;
 }
 
-// FormatDateTime with the common letters: yyyy yy m mm d dd h hh n nn s ss zzz, "/" and ":" as
-// the regional separators, and quoted literal text.
+// FormatDateTime with the common letters: yyyy yy m mm d dd h hh n nn s ss zzz; mmm and mmmm the
+// month's short and long name (after a day's number, the form a date uses: "13 декабря"); ddd and
+// dddd the week day's names, ddddd the short date; "/" and ":" as the regional separators, and
+// quoted literal text.
 QString FormatDateTimeText(const QString& format, platform::TDateTime value) {
     int y, mo, d, h, mi, s, ms;
     platform::DecodeDate(value, y, mo, d);
@@ -124,6 +126,7 @@ QString FormatDateTimeText(const QString& format, platform::TDateTime value) {
         return n;
     };
     bool lastWasHour = false;
+    bool dayWritten = false;  // a day's number since the last month: named as in a date
     while (i < format.size()) {
         const QChar c = format[i];
         const QChar lc = c.toLower();
@@ -144,11 +147,26 @@ QString FormatDateTimeText(const QString& format, platform::TDateTime value) {
             qsizetype n = run(lc);
             // "hh:mm" means minutes, as in the platform.
             int v = lastWasHour ? mi : mo;
-            out += n >= 2 ? QString::number(v).rightJustified(2, u'0') : QString::number(v);
+            if (n >= 3 && !lastWasHour) {
+                out += n == 3 ? settings.ShortMonthNames.value(mo - 1)
+                       : dayWritten ? settings.DateMonthNames.value(mo - 1)
+                                    : settings.LongMonthNames.value(mo - 1);
+                dayWritten = false;
+            } else
+                out += n >= 2 ? QString::number(v).rightJustified(2, u'0') : QString::number(v);
+            i += n;
+        } else if (lc == u'd' && run(lc) >= 3) {
+            const qsizetype n = run(lc);
+            // Sunday first, as the names are kept; day 0 (30.12.1899) was a Saturday.
+            const int weekDay = int(((int64_t(std::floor(value)) % 7) + 13) % 7);
+            out += n == 3   ? settings.ShortDayNames.value(weekDay)
+                   : n == 4 ? settings.LongDayNames.value(weekDay)
+                            : FormatDateTimeText(settings.ShortDateFormat, std::floor(value));
             i += n;
         } else if (lc == u'd' || lc == u'h' || lc == u'n' || lc == u's') {
             qsizetype n = run(lc);
             int v = lc == u'd' ? d : lc == u'h' ? h : lc == u'n' ? mi : s;
+            dayWritten = dayWritten || lc == u'd';
             out += n >= 2 ? QString::number(v).rightJustified(2, u'0') : QString::number(v);
             i += n;
             lastWasHour = lc == u'h';
@@ -231,6 +249,20 @@ const Entry Entries[] = {
          if (from > s.size() || count <= 0)
              return Variant(QString());
          return Variant(s.mid(qsizetype(from - 1), qsizetype(std::min<int64_t>(count, s.size()))));
+     }},
+    {"function StringOfChar(c: String; count: Integer): String", Str,
+     "Строка из count символов c",
+     [](Script&, Args& a) {
+         const QString c = a[0].ToString();
+         const int64_t count = a[1].ToInt64();
+         // A runaway count must stop the script, not exhaust the memory of the program.
+         constexpr int64_t kLongest = int64_t(1) << 24;
+         if (count > kLongest)
+             throw EScriptRuntime(
+                 QStringLiteral("StringOfChar: строка в %1 символов слишком длинна").arg(count));
+         if (count <= 0 || c.isEmpty())
+             return Variant(QString());
+         return Variant(QString(qsizetype(count), c[0]));
      }},
     {"function Pos(substr, s: String): Integer", Str, "Позиция подстроки (с 1; 0 - нет)",
      [](Script&, Args& a) {

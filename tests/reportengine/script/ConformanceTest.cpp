@@ -217,6 +217,15 @@ const Row Rows[] = {
     {"time of day",
      "begin ShowMessage(FormatDateTime('dd/mm/yy hh:nn:ss', EncodeDate(2001, 2, 3) + 0.75)) end.",
      "03.02.01 18:00:00", ""},
+    // Names as the regional settings give them; a month after a day's number is named as in a date.
+    {"month and day names",
+     "begin ShowMessage(FormatDateTime('dddd, d mmmm yyyy; mmmm; mmm; ddd; ddddd', "
+     "EncodeDate(2026, 12, 13) + 0.5)) end.",
+     "воскресенье, 13 декабря 2026; Декабрь; дек; Вс; 13.12.2026", ""},
+    {"repeated characters",
+     "begin ShowMessage(StringOfChar('-', 3) + StringOfChar('ab', 2) + '[' + StringOfChar('x', -1) "
+     "+ ']') end.",
+     "---aa[]", ""},
     {"decode date through var parameters",
      "var y, m, d: Word; begin DecodeDate(EncodeDate(2024, 2, 29), y, m, d); "
      "ShowMessage(Format('%d %d %d %d %s', [y, m, d, DayOfWeek(EncodeDate(2024, 2, 29)), "
