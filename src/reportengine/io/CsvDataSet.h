@@ -4,6 +4,7 @@
 #pragma once
 
 #include "reportengine/model/DataSets.h"
+#include "reportengine/model/Report.h"
 
 #include <QByteArray>
 #include <QString>
