@@ -51,6 +51,11 @@ std::optional<std::pair<QString, int>> splitKey(QStringView key) {
     return std::make_pair(key.left(dot).toString(), number);
 }
 
+QList<const StringTable*>& livingTables() {
+    static QList<const StringTable*> tables;
+    return tables;
+}
+
 }  // namespace
 
 LangFileContents parseLangFile(const QByteArray& bytes) {
@@ -136,6 +141,15 @@ StringTable::StringTable(QString window,
     : FWindow(std::move(window)), FScope(scope) {
     for (const auto& [key, text] : builtIn)
         FBuiltIn.insert(QString::fromUtf8(key), QString::fromUtf8(text));
+    livingTables().append(this);
+}
+
+StringTable::~StringTable() {
+    livingTables().removeOne(this);
+}
+
+QList<const StringTable*> StringTable::living() {
+    return livingTables();
 }
 
 QString StringTable::operator()(const QString& key) const {

@@ -59,11 +59,15 @@ private:
     LangFileContents FFile;
 };
 
-// One window's texts.
+// One window's texts. A table lists itself among the living tables while it exists, so that the
+// language file can be checked against every window the program has.
 class StringTable {
 public:
     StringTable(QString window, std::initializer_list<std::pair<const char*, const char*>> builtIn,
                 LangDispatcher::Scope scope = LangDispatcher::Scope::Windows);
+    ~StringTable();
+    StringTable(const StringTable&) = delete;
+    StringTable& operator=(const StringTable&) = delete;
 
     const QString& window() const { return FWindow; }
     // The text of key in the active language; the built-in text when the language has none; the
@@ -71,6 +75,11 @@ public:
     QString operator()(const QString& key) const;
     QString builtIn(const QString& key) const;
     bool contains(const QString& key) const { return FBuiltIn.contains(key); }
+    QStringList keys() const { return FBuiltIn.keys(); }
+    LangDispatcher::Scope scope() const { return FScope; }
+
+    // The tables that exist now, in the order they were made.
+    static QList<const StringTable*> living();
 
 private:
     QString FWindow;

@@ -199,7 +199,7 @@ void TFrComponents::PrepareReportHost(TReportHostWindow& window) {
         const ExportFormat format = registered.Slot->Format;
         if (format == ExportFormat::DotMatrix)
             continue;
-        window.AddExportItem(registered.Slot->Description + QStringLiteral("..."),
+        window.AddExportItem(reportengine::ExportFilterDescription(registered.Slot->Format) + QStringLiteral("..."),
                              registered.Position);
         if (format == ExportFormat::PDF)
             window.SetQuickPdf(ExportFilter(registered.Position), quick);

@@ -1,4 +1,5 @@
 #include "reportengine/export/HtmlExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportGrid.h"
 #include "reportengine/export/ExportRegistry.h"
@@ -69,7 +70,7 @@ bool TfrxHTMLExport::Start(int) {
     FBody = std::make_unique<QTemporaryFile>();
     return FBody->open() ||
            SetError(
-               QStringLiteral("Не удалось создать временный файл: %1").arg(FBody->errorString()));
+               ExportTexts()("TempNotCreated").arg(FBody->errorString()));
 }
 
 QString TfrxHTMLExport::styleClass(const SheetCellStyle& style) {
@@ -86,7 +87,7 @@ bool TfrxHTMLExport::ExportPage(const PreparedPage& page, int, int ordinal) {
     const QByteArray html = pageHtml(page, ordinal);
     return FBody->write(html) == html.size() ||
            SetError(
-               QStringLiteral("Не удалось записать временный файл: %1").arg(FBody->errorString()));
+               ExportTexts()("TempNotWritten").arg(FBody->errorString()));
 }
 
 QByteArray TfrxHTMLExport::pageHtml(const PreparedPage& page, int ordinal) {

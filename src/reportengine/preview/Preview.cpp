@@ -1,4 +1,5 @@
 #include "reportengine/preview/Preview.h"
+#include "reportengine/preview/PreviewTexts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -33,7 +34,6 @@ namespace reportengine {
 namespace {
 
 constexpr qint64 kThumbnailCache = 16ll << 20;
-const QString kFp3Filter = QStringLiteral("Подготовленный отчет (*.fp3)");
 
 // Marks the preview busy for the length of an operation, also when it throws.
 class OperationScope {
@@ -390,7 +390,7 @@ void TfrxPreview::Cancel() {
 // Files
 
 void TfrxPreview::LoadFromFile() {
-    const QString name = AskFileName(this, QFileDialog::AcceptOpen, kFp3Filter, "fp3");
+    const QString name = AskFileName(this, QFileDialog::AcceptOpen, PreviewTexts()("Fp3Filter"), "fp3");
     if (!name.isEmpty())
         LoadFromFile(name);
 }
@@ -412,8 +412,7 @@ bool TfrxPreview::ConfirmHandingOn() {
         return false;
     if (!FIncomplete)
         return true;
-    const QString question = QStringLiteral(
-        "Отчет не завершен: в нем только страницы, сформированные до остановки. Продолжить?");
+    const QString question = PreviewTexts()("IncompleteQuestion");
     return platform::showMessage(this, {QString(), question, platform::MsgType::Confirmation,
                                         platform::MsgButtons::YesNo, platform::MsgResult::No}) ==
            platform::MsgResult::Yes;
@@ -423,7 +422,7 @@ void TfrxPreview::SaveToFile() {
     if (!ConfirmHandingOn())
         return;
     const QString name =
-        AskFileName(this, QFileDialog::AcceptSave, kFp3Filter, "fp3", ProposedFileName(".fp3"));
+        AskFileName(this, QFileDialog::AcceptSave, PreviewTexts()("Fp3Filter"), "fp3", ProposedFileName(".fp3"));
     if (!name.isEmpty())
         SaveToFile(name);
 }
@@ -545,7 +544,7 @@ void TfrxPreview::Find() {
         return;
     if (!Find(dialog.Query()))
         platform::showMessage(
-            this, {QString(), QStringLiteral("Текст не найден"), platform::MsgType::Information,
+            this, {QString(), PreviewTexts()("TextNotFound"), platform::MsgType::Information,
                    platform::MsgButtons::Ok, platform::MsgResult::Ok});
 }
 
