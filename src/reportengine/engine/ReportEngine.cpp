@@ -1,4 +1,5 @@
 #include "reportengine/engine/ReportEngine.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include "reportengine/model/DialogRunner.h"
 #include "reportengine/model/Pages.h"
@@ -190,7 +191,7 @@ void TfrxEngine::CheckDataBindings() const {
             missing = band->DataSetName();
         if (!missing.isEmpty())
             throw platform::Exception(
-                QStringLiteral("Бэнд \"%1\" связан с набором данных \"%2\", которого нет в отчете")
+                ReportTexts()("NoDataset")
                     .arg(band->objectName(), missing));
     }
 }
@@ -823,7 +824,7 @@ bool TfrxEngine::ResolveData(const QString& name, const QString& field, Variant&
     // stack overflow.
     int& depth = FVariableDepth[name.toLower()];
     if (depth > 0)
-        throw platform::Exception(QStringLiteral("Переменная \"%1\" ссылается на себя").arg(name));
+        throw platform::Exception(ReportTexts()("SelfReference").arg(name));
     ++depth;
     try {
         value = stored.ToString().trimmed().isEmpty() ? Variant() : FScript->Evaluate(stored.ToString());

@@ -1,6 +1,7 @@
 // TfrxReport's file operations, implemented here so that the object model does not depend on the
 // template format.
 #include "platform/AtomicFile.h"
+#include "reportengine/model/ReportTexts.h"
 #include "reportengine/io/TemplateFile.h"
 
 #include <QFile>
@@ -14,11 +15,11 @@ bool TfrxReport::LoadFromFile(const QString& path) {
         return false;
     if (!file.open(QIODevice::ReadOnly))
         throw EReportFileError(
-            QStringLiteral("%1: файл не удалось прочитать (%2)").arg(path, file.errorString()), 0);
+            ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EReportFileError(
-            QStringLiteral("%1: файл не удалось прочитать (%2)").arg(path, file.errorString()), 0);
+            ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
     ReadTemplate(*this, bytes, path);
     FileName = path;
     return true;

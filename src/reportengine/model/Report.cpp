@@ -1,4 +1,5 @@
 #include "reportengine/model/Report.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include "reportengine/model/Pages.h"
 #include "reportengine/pages/PreparedPages.h"
@@ -99,12 +100,10 @@ Variant TfrxReport::DoEvent(const QString& handler, QObject* sender, std::vector
         const QString name = owner ? owner->objectName() : QString();
         const int line = owner ? owner->SourceLine : 0;
         throw platform::Exception(
-            line > 0 ? QStringLiteral("Шаблон, строка %1: объект \"%2\" вызывает процедуру \"%3\", "
-                                      "которой нет в сценарии")
+            line > 0 ? ReportTexts()("NoHandlerAtLine")
                            .arg(line)
                            .arg(name, handler)
-                     : QStringLiteral("Объект \"%1\" вызывает процедуру \"%2\", которой нет в "
-                                      "сценарии")
+                     : ReportTexts()("NoHandler")
                            .arg(name, handler));
     }
     args.insert(args.begin(), Variant::FromObject(sender));
