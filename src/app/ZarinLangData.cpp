@@ -11,8 +11,7 @@ TZarinLang::TZarinLang(QObject* parent)
     : QObject(parent),
       FDispatcher(TLanguages::builtInLanguageNames(), TLanguages::kDefaultLanguage) {
     setObjectName("ZarinLang");
-    const QString file =
-        platform::resolvePathIgnoringCase(platform::appDir(), "lang/ZarinLang.sib");
+    const QString file = platform::languageFilePath("lang/ZarinLang.sib");
     // A broken common language file must never stop the program: the built-in texts serve.
     if (QFileInfo::exists(file) && !FDispatcher.setFileName(file))
         FDispatcher.setFileName(QString());

@@ -7,7 +7,8 @@
 //   ; comment                      # comment
 //   [Languages]                    1=Русский        (optional: renames a language)
 //   [<window>]                     <key>.<language number>=<text>
-// Texts may use \n, \r, \t and \\ escapes. Unknown sections and lines are ignored.
+// Texts may use \n, \r, \t and \\ escapes; a backslash before a space at either end of a text keeps
+// that space. Unknown sections and lines are ignored.
 //
 // Thread contract: UI thread. The installed dispatcher must outlive every lookup.
 #pragma once

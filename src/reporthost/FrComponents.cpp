@@ -354,4 +354,8 @@ QString TFrComponents::TemplateProfilesKey() const {
            TemplateBaseName();
 }
 
+const platform::StringTable& ReportHostTexts() {
+    return HostTexts();
+}
+
 }  // namespace reporthost
