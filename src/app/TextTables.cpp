@@ -14,6 +14,7 @@
 #include "reportengine/export/dialogs/ExportDialogTexts.h"
 #include "reportengine/model/ReportTexts.h"
 #include "reportengine/preview/PreviewTexts.h"
+#include "reportengine/script/ScriptTexts.h"
 #include "reporthost/FrComponents.h"
 #include "session/DataModule.h"
 #include "session/PasswordDlg.h"
@@ -37,6 +38,7 @@ QList<const platform::StringTable*> AllTextTables() {
         &reportengine::PreviewTexts(),
         &reportengine::ExportTexts(),
         &reportengine::ExportDialogTexts(),
+        &script::ScriptTexts(),
         &reportengine::designertexts::DesignerTexts(),
     };
 }

@@ -2,6 +2,7 @@
 // few that reach the host (ShowMessage). Each is registered by its declaration text, like any
 // host function, so the designer lists them the same way. The further areas live in StdLib*.cpp.
 #include "platform/DateTime.h"
+#include "reportengine/script/ScriptTexts.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextToValue.h"
 #include "reportengine/script/Library.h"
@@ -32,7 +33,7 @@ QString FormatText(const QString& format, const Variant& values) {
             continue;
         }
         if (++i >= format.size())
-            throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+            throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
         if (format[i] == u'%') {
             out += u'%';
             continue;
@@ -49,7 +50,7 @@ QString FormatText(const QString& format, const Variant& values) {
             while (i < format.size() && format[i].isDigit()) {
                 n = n * 10 + format[i++].digitValue();
                 if (n > kMaxWidth)
-                    throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+                    throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
             }
             return n;
         };
@@ -59,7 +60,7 @@ QString FormatText(const QString& format, const Variant& values) {
             precision = number();
         }
         if (i >= format.size() || next >= items.size())
-            throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+            throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
         const Variant& v = items[next++];
         QString piece;
         switch (format[i].toLower().unicode()) {
@@ -99,7 +100,7 @@ QString FormatText(const QString& format, const Variant& values) {
                     piece = piece.rightJustified(precision, u'0');
                 break;
             default:
-                throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+                throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
         }
         if (piece.size() < width)
             piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
@@ -266,7 +267,7 @@ const Entry Entries[] = {
          if (a[0].Type() == VarType::String) {
              const QString s = a[0].ToString();
              if (s.size() != 1)
-                 throw EScriptRuntime(QStringLiteral("ожидается один символ"));
+                 throw EScriptRuntime(ScriptTexts()("OneCharacterExpected"));
              return Variant(int(s[0].unicode()));
          }
          if (a[0].Type() == VarType::Bool)
@@ -325,7 +326,7 @@ const Entry Entries[] = {
      [](Script&, Args& a) {
          double x = a[0].ToDouble();
          if (x < 0)
-             throw EScriptRuntime(QStringLiteral("Недопустимая операция с плавающей точкой"));
+             throw EScriptRuntime(ScriptTexts()("FloatingPoint"));
          return Variant(std::sqrt(x));
      }},
     {"function Sin(e: Extended): Extended", Math, "Синус",
@@ -340,7 +341,7 @@ const Entry Entries[] = {
      [](Script&, Args& a) {
          double x = a[0].ToDouble();
          if (x <= 0)
-             throw EScriptRuntime(QStringLiteral("Недопустимая операция с плавающей точкой"));
+             throw EScriptRuntime(ScriptTexts()("FloatingPoint"));
          return Variant(std::log(x));
      }},
     {"function IsLeapYear(Year: Word): Boolean", Dates, "Високосный год",
