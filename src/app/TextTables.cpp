@@ -8,6 +8,7 @@
 #include "catalog/Report.h"
 #include "dataclient/ClientTexts.h"
 #include "platform/MessageBox.h"
+#include "platform/XmlDocument.h"
 #include "reportcontrols/ControlTexts.h"
 #include "reportengine/designer/DesignerTexts.h"
 #include "reportengine/export/ExportTexts.h"
@@ -28,6 +29,7 @@ QList<const platform::StringTable*> AllTextTables() {
         &AboutTexts(),
         &catalogTexts(),
         &platform::CommonTexts(),
+        &platform::XmlDocumentTexts(),
         &dataclient::ClientTexts(),
         &session::DataDBTexts(),
         &session::PasswordDlgTexts(),
