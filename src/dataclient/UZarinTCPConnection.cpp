@@ -20,7 +20,6 @@ namespace dataclient {
 
 namespace {
 
-
 struct ErrnoRow {
     int err;
     int code;

@@ -59,8 +59,7 @@ void TZarinDatabase::DoConnect() {
         return;
     }
     FClient->SetActive(false);
-    throw platform::EDatabaseError(
-        ClientTexts()("NoKts").arg(Host()).arg(Port()));
+    throw platform::EDatabaseError(ClientTexts()("NoKts").arg(Host()).arg(Port()));
 }
 
 void TZarinDatabase::DoDisconnect() {

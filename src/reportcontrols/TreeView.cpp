@@ -29,9 +29,7 @@ void TfrxTreeView::AddRoot(const QString& id, const QString& name) {
 
 void TfrxTreeView::AddChild(const QString& id, const QString& name) {
     if (FCurrentRoot < 0)
-        throw platform::Exception(
-            TreeViewTexts()("AddChildWithoutRoot")
-                .arg(objectName()));
+        throw platform::Exception(TreeViewTexts()("AddChildWithoutRoot").arg(objectName()));
     FRoots[size_t(FCurrentRoot)].Children.push_back({Cut(id), Cut(name), cbUnchecked});
     ++FStructureRevision;
 }

@@ -199,8 +199,9 @@ void TFrComponents::PrepareReportHost(TReportHostWindow& window) {
         const ExportFormat format = registered.Slot->Format;
         if (format == ExportFormat::DotMatrix)
             continue;
-        window.AddExportItem(reportengine::ExportFilterDescription(registered.Slot->Format) + QStringLiteral("..."),
-                             registered.Position);
+        window.AddExportItem(
+            reportengine::ExportFilterDescription(registered.Slot->Format) + QStringLiteral("..."),
+            registered.Position);
         if (format == ExportFormat::PDF)
             window.SetQuickPdf(ExportFilter(registered.Position), quick);
         if (!noEmail && format == ExportFormat::Mail)

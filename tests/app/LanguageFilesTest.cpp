@@ -113,10 +113,10 @@ TEST(LanguageFiles, CheckCatchesAMissingEnglishTextAStrayKeyAndAChangedRussianTe
     const StringTable table("TLangCheckWindow", {{"A", "Текст %1"}, {"B", "Б"}, {"C", "В"}});
     const LangFileContents file = platform::parseLangFile(
         "[TLangCheckWindow]\n"
-        "A.1=Текст %1\nA.2=Text\n"        // placeholder lost
-        "B.1=Б\n"                         // no English
-        "C.1=Старое В\nC.2=C\n"           // Russian changed since the translation
-        "Gone.1=Был\nGone.2=Was\n"        // the window no longer has it
+        "A.1=Текст %1\nA.2=Text\n"  // placeholder lost
+        "B.1=Б\n"                   // no English
+        "C.1=Старое В\nC.2=C\n"     // Russian changed since the translation
+        "Gone.1=Был\nGone.2=Was\n"  // the window no longer has it
         "[TNoSuchWindow]\nX.2=x\n");
     const QStringList faults = compare({&table}, file);
     EXPECT_EQ(faults.size(), 5) << faults.join('\n').toStdString();
@@ -147,8 +147,7 @@ TEST_F(AppTest, LangActiveChoosesTheLanguageOfEveryKindOfWindow) {
         {"main window menu", [&] { return MainForm->FileMenu->title(); }, "&Файл", "&File"},
         {"dialog", [] { return reportengine::TfrxSearchDialog().windowTitle(); }, "Поиск", "Find"},
         {"message box button", [] { return platform::CommonTexts()("Yes"); }, "&Да", "&Yes"},
-        {"profile dialog",
-         [] { return reportcontrols::TFormNewProfile().windowTitle(); },
+        {"profile dialog", [] { return reportcontrols::TFormNewProfile().windowTitle(); },
          "Новый профиль", "New profile"},
         {"export dialog",
          [] {
@@ -164,7 +163,9 @@ TEST_F(AppTest, LangActiveChoosesTheLanguageOfEveryKindOfWindow) {
          },
          "Не указано имя файла для экспорта", "No file name was given for the export"},
         {"designer",
-         [&] { return reportengine::TfrxDesignerForm(report).menuBar()->actions().value(0)->text(); },
+         [&] {
+             return reportengine::TfrxDesignerForm(report).menuBar()->actions().value(0)->text();
+         },
          "&Файл", "&File"},
     };
     for (int language : {2, 1}) {

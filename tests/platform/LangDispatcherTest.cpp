@@ -89,10 +89,10 @@ TEST(LangFile, ABackslashKeepsASpaceAtEitherEndOfAText) {
     };
     const Case cases[] = {
         {"K.2=Folder\\ ", "Folder "},
-        {"K.2=Folder\\   \r", "Folder "},      // only the escaped space; CRLF line
+        {"K.2=Folder\\   \r", "Folder "},  // only the escaped space; CRLF line
         {"K.2=\\ to folder\\ ", " to folder "},
         {"K.2=  ends in a backslash \\\\  ", "ends in a backslash \\"},  // "\\" is no escape
-        {"  K.2=lone backslash\\", "lone backslash\\"},                 // nothing after it
+        {"  K.2=lone backslash\\", "lone backslash\\"},                  // nothing after it
         {"K.2=\\ ", " "},
     };
     for (const Case& c : cases) {

@@ -668,8 +668,7 @@ bool TfrxDesignerDocument::SetProperties(const QList<QPair<QString, QString>>& v
                     return fail(designertexts::T("NameOfOne"));
                 static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
                 if (!ident.match(text).hasMatch())
-                    return fail(
-                        designertexts::T("NameRule"));
+                    return fail(designertexts::T("NameRule"));
                 TfrxComponent* other = FReport.FindObject(text);
                 if (other && other != c)
                     return fail(designertexts::T("NameTaken").arg(text));
@@ -684,9 +683,7 @@ bool TfrxDesignerDocument::SetProperties(const QList<QPair<QString, QString>>& v
             } else if (PropertyLengthUnit(*c, path, unit)) {
                 double length = 0;
                 if (!ParseLength(text, unit, length))
-                    return fail(
-                        designertexts::T("NotALength")
-                            .arg(text));
+                    return fail(designertexts::T("NotALength").arg(text));
                 value = length;
             } else if (int colour = 0;
                        slot.Path.endsWith(QLatin1String("Color")) && ColourByName(text, colour)) {

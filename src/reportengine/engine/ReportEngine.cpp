@@ -190,9 +190,7 @@ void TfrxEngine::CheckDataBindings() const {
             !FReport.GetDataset(band->DataSetName()))
             missing = band->DataSetName();
         if (!missing.isEmpty())
-            throw platform::Exception(
-                ReportTexts()("NoDataset")
-                    .arg(band->objectName(), missing));
+            throw platform::Exception(ReportTexts()("NoDataset").arg(band->objectName(), missing));
     }
 }
 

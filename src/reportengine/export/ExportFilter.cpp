@@ -84,8 +84,7 @@ void TfrxCustomExportFilter::RemoveStagedFiles() {
 }
 
 bool TfrxCustomExportFilter::FileError(const QString& finalPath, int code) {
-    return SetError(
-        ExportTexts()("FileNotWritten").arg(finalPath, SystemErrorText(code)));
+    return SetError(ExportTexts()("FileNotWritten").arg(finalPath, SystemErrorText(code)));
 }
 
 TfrxCustomExportFilter::TfrxCustomExportFilter(QObject* parent) : QObject(parent) {}
@@ -230,8 +229,7 @@ bool TfrxCustomExportFilter::commitStaged() {
         const bool replacing = ::stat(target.constData(), &old) == 0;
         if (replacing &&
             (S_ISDIR(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-            return SetError(
-                ExportTexts()("ReadOnlyTarget").arg(s.Final));
+            return SetError(ExportTexts()("ReadOnlyTarget").arg(s.Final));
         const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return SetError(ExportTexts()("TargetNotWritten").arg(s.Final));

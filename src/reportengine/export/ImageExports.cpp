@@ -55,8 +55,7 @@ bool TfrxCustomImageExport::Start(int pageCount) {
 bool TfrxCustomImageExport::ExportPage(const PreparedPage& page, int pageIndex, int) {
     const QImage img = RenderPageImage(page, FResolution, FMonochrome);
     if (img.isNull())
-        return SetError(ExportTexts()("PageTooLarge")
-                            .arg(FResolution));
+        return SetError(ExportTexts()("PageTooLarge").arg(FResolution));
     return WriteImage(img, PageFileName(TargetPath(), pageIndex));
 }
 

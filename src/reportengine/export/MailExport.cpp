@@ -92,8 +92,7 @@ bool TfrxMailExport::Finish(bool ok) {
 bool TfrxMailExport::send() {
     QTemporaryDir folder;
     if (!folder.isValid())
-        return SetError(
-            ExportTexts()("TempFolderNotCreated").arg(folder.errorString()));
+        return SetError(ExportTexts()("TempFolderNotCreated").arg(folder.errorString()));
     TfrxCustomExportFilter& attachment = *AttachmentFilter();
     QString base = QFileInfo(FFileName).fileName();
     if (base.isEmpty())

@@ -135,8 +135,7 @@ bool TfrxRTFExport::Start(int) {
     FColors.clear();
     FBody = std::make_unique<QTemporaryFile>();
     if (!FBody->open())
-        return SetError(
-            ExportTexts()("TempNotCreated").arg(FBody->errorString()));
+        return SetError(ExportTexts()("TempNotCreated").arg(FBody->errorString()));
     return true;
 }
 
@@ -286,8 +285,7 @@ bool TfrxRTFExport::ExportPage(const PreparedPage& page, int, int ordinal) {
     }
     bytes += body;
     if (FBody->write(bytes) != bytes.size())
-        return SetError(
-            ExportTexts()("TempNotWritten").arg(FBody->errorString()));
+        return SetError(ExportTexts()("TempNotWritten").arg(FBody->errorString()));
     return true;
 }
 

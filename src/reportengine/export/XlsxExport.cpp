@@ -225,7 +225,8 @@ bool TfrxXLSExport::WriteSheet(const ExportGrid& grid, const SheetRows& rows) {
     lxw_workbook* book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return SetError(ExportTexts()("CannotCreate").arg(TargetPath()));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, ExportTexts()("SheetName").toUtf8().constData());
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(book, ExportTexts()("SheetName").toUtf8().constData());
     Writer writer(book, grid, rows, FBackground, FAsText);
     if (sheet)
         writer.Write(sheet, FExportPictures);

@@ -1,8 +1,8 @@
 // TfrxReport's file operations, implemented here so that the object model does not depend on the
 // template format.
 #include "platform/AtomicFile.h"
-#include "reportengine/model/ReportTexts.h"
 #include "reportengine/io/TemplateFile.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +14,10 @@ bool TfrxReport::LoadFromFile(const QString& path) {
     if (!QFileInfo(path).isFile())
         return false;
     if (!file.open(QIODevice::ReadOnly))
-        throw EReportFileError(
-            ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
+        throw EReportFileError(ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EReportFileError(
-            ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
+        throw EReportFileError(ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
     ReadTemplate(*this, bytes, path);
     FileName = path;
     return true;

@@ -2,11 +2,11 @@
 // properties through reflection (applied in declaration order, so Orientation is set before the
 // paper size), references are resolved once every object exists.
 #include "reportengine/io/PropData.h"
-#include "reportengine/model/ReportTexts.h"
 #include "reportengine/io/TemplateFile.h"
 #include "reportengine/io/TemplateValues.h"
 #include "reportengine/model/ClassRegistry.h"
 #include "reportengine/model/Pages.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -73,18 +73,17 @@ void CheckPageArea(const TfrxReportPage& page, const QString& url, int line) {
     const double height = paperHeight - kept(page.TopMargin) - kept(page.BottomMargin);
     if (paperWidth > 0 && paperHeight > 0 && width > 0 && height > 0)
         return;
-    throw EReportFileError(
-        ReportTexts()("NoPrintableArea")
-            .arg(url)
-            .arg(line)
-            .arg(page.objectName())
-            .arg(page.PaperWidth())
-            .arg(page.PaperHeight())
-            .arg(page.LeftMargin)
-            .arg(page.RightMargin)
-            .arg(page.TopMargin)
-            .arg(page.BottomMargin),
-        line);
+    throw EReportFileError(ReportTexts()("NoPrintableArea")
+                               .arg(url)
+                               .arg(line)
+                               .arg(page.objectName())
+                               .arg(page.PaperWidth())
+                               .arg(page.PaperHeight())
+                               .arg(page.LeftMargin)
+                               .arg(page.RightMargin)
+                               .arg(page.TopMargin)
+                               .arg(page.BottomMargin),
+                           line);
 }
 
 class Reader {
@@ -186,9 +185,7 @@ private:
         if (!c->objectName().isEmpty()) {
             const QString key = c->objectName().toLower();
             if (const auto first = FNames.constFind(key); first != FNames.constEnd())
-                Warn(node, ReportTexts()("DuplicateName")
-                               .arg(c->objectName())
-                               .arg(*first));
+                Warn(node, ReportTexts()("DuplicateName").arg(c->objectName()).arg(*first));
             else
                 FNames.insert(key, c->SourceLine);
         }
@@ -311,8 +308,8 @@ private:
                 continue;
             // Kept as text so that saving the template loses nothing.
             ref.Owner->ExtraAttributes.append({ref.Path, ref.Name});
-            Warn(ref.Line, ReportTexts()("NoSuchObject")
-                               .arg(ref.Owner->objectName(), ref.Path, ref.Name));
+            Warn(ref.Line,
+                 ReportTexts()("NoSuchObject").arg(ref.Owner->objectName(), ref.Path, ref.Name));
         }
     }
 

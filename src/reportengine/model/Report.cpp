@@ -100,11 +100,8 @@ Variant TfrxReport::DoEvent(const QString& handler, QObject* sender, std::vector
         const QString name = owner ? owner->objectName() : QString();
         const int line = owner ? owner->SourceLine : 0;
         throw platform::Exception(
-            line > 0 ? ReportTexts()("NoHandlerAtLine")
-                           .arg(line)
-                           .arg(name, handler)
-                     : ReportTexts()("NoHandler")
-                           .arg(name, handler));
+            line > 0 ? ReportTexts()("NoHandlerAtLine").arg(line).arg(name, handler)
+                     : ReportTexts()("NoHandler").arg(name, handler));
     }
     args.insert(args.begin(), Variant::FromObject(sender));
     return FScript->CallProcedure(handler, std::move(args));

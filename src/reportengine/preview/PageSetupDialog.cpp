@@ -70,7 +70,8 @@ TfrxPageSetupDialog::TfrxPageSetupDialog(QWidget* parent) : QDialog(parent) {
     PaperCB = new QComboBox(this);
     PaperCB->setObjectName("PaperCB");
     for (const Paper& p : kPapers)
-        PaperCB->addItem(p.Name ? QString::fromLatin1(p.Name) : PreviewTexts()("CustomPaper"), p.Code);
+        PaperCB->addItem(p.Name ? QString::fromLatin1(p.Name) : PreviewTexts()("CustomPaper"),
+                         p.Code);
     WidthE = MillimetreBox(this, "WidthE", 2000);
     HeightE = MillimetreBox(this, "HeightE", 2000);
     WidthE->setMinimum(10), HeightE->setMinimum(10);

@@ -390,7 +390,8 @@ void TfrxPreview::Cancel() {
 // Files
 
 void TfrxPreview::LoadFromFile() {
-    const QString name = AskFileName(this, QFileDialog::AcceptOpen, PreviewTexts()("Fp3Filter"), "fp3");
+    const QString name =
+        AskFileName(this, QFileDialog::AcceptOpen, PreviewTexts()("Fp3Filter"), "fp3");
     if (!name.isEmpty())
         LoadFromFile(name);
 }
@@ -421,8 +422,8 @@ bool TfrxPreview::ConfirmHandingOn() {
 void TfrxPreview::SaveToFile() {
     if (!ConfirmHandingOn())
         return;
-    const QString name =
-        AskFileName(this, QFileDialog::AcceptSave, PreviewTexts()("Fp3Filter"), "fp3", ProposedFileName(".fp3"));
+    const QString name = AskFileName(this, QFileDialog::AcceptSave, PreviewTexts()("Fp3Filter"),
+                                     "fp3", ProposedFileName(".fp3"));
     if (!name.isEmpty())
         SaveToFile(name);
 }

@@ -380,8 +380,7 @@ platform::Variant LiteralValue(Tok kind, QStringView text) {
             qint64 v =
                 text.startsWith(u'$') ? text.mid(1).toLongLong(&ok, 16) : text.toLongLong(&ok, 10);
             if (!ok)
-                throw platform::EConvertError(
-                    ScriptTexts()("NumberOutOfRange").arg(text));
+                throw platform::EConvertError(ScriptTexts()("NumberOutOfRange").arg(text));
             if (v >= std::numeric_limits<int32_t>::min() &&
                 v <= std::numeric_limits<int32_t>::max())
                 return platform::Variant(int(v));

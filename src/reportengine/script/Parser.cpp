@@ -220,8 +220,7 @@ void Parser::VarSection(std::vector<VarDecl>& vars) {
         if (count > 1 && !type.Bounds.empty())
             // Bounds are expressions owned by one declaration; a shared one would need a copy
             // of the tree for no gain, so each bounded array is declared on its own.
-            throw EScriptError(ScriptTexts()("DeclareArraysApart"),
-                               type.At.Line, type.At.Column,
+            throw EScriptError(ScriptTexts()("DeclareArraysApart"), type.At.Line, type.At.Column,
                                FLexer.Source().mid(type.At.Offset, type.At.Length));
         ExprPtr init;
         if (Accept(Tok::Equal)) {

@@ -230,8 +230,7 @@ void Resolver::ResolveRoutine(Routine& r, Scope& outer) {
     }
     if (r.IsFunction) {
         if (!r.Result.Bounds.empty())
-            Fail(r.Result.At,
-                 ScriptTexts()("ResultBoundedArray"));
+            Fail(r.Result.At, ScriptTexts()("ResultBoundedArray"));
         r.ResultSlot = DeclareSlot(scope, QStringLiteral("Result"), r.At, KindOf(r.Result), false,
                                    ShapeOf(r.Result, scope));
     }
@@ -538,8 +537,7 @@ bool Resolver::ResolveIntrinsic(Expr& e, const QString& key, Scope& scope) {
         if (!e.Array && target.Kind == ExprKind::Index)
             return false;  // an item that is not known to be an array
         if (!e.Array || !e.Array->Dynamic)
-            Fail(e.Args[0]->At,
-                 ScriptTexts()("LengthOnlyDynamic"));
+            Fail(e.Args[0]->At, ScriptTexts()("LengthOnlyDynamic"));
     } else if (e.Args.size() != 1) {
         Fail(e.At, e.Args.empty() ? ScriptTexts()("TooFewParameters")
                                   : ScriptTexts()("TooManyParameters"));

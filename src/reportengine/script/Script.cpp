@@ -328,8 +328,7 @@ void Script::Assign(Expr& target, const Variant& value, Frame& f) {
                 }
                 const Binding& outer = target.Site->Outer;
                 if (outer.Kind != BindKind::Local && outer.Kind != BindKind::Global)
-                    Fail(target.At,
-                         ScriptTexts()("UnknownIdentifier").arg(target.Name));
+                    Fail(target.At, ScriptTexts()("UnknownIdentifier").arg(target.Name));
                 *Slot(outer, f) =
                     outer.Array ? Coerce(value, TypeKind::Array) : Coerce(value, outer.Type);
                 return;

@@ -2,8 +2,8 @@
 // (copy on assignment, shared storage until one copy changes); an item is changed in place through
 // the address of the variable that holds it, so filling an array in a loop stays linear.
 #include "reportengine/script/HostSite.h"
-#include "reportengine/script/ScriptTexts.h"
 #include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include <algorithm>
 

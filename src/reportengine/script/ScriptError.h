@@ -32,10 +32,7 @@ public:
     const QString& Near() const { return FNear; }
 
     static QString Compose(const QString& reason, int line, int column, const QString& near) {
-        return ScriptTexts()("Place")
-            .arg(line)
-            .arg(column)
-            .arg(reason, near);
+        return ScriptTexts()("Place").arg(line).arg(column).arg(reason, near);
     }
 
 private:

@@ -2,10 +2,10 @@
 // objects (registered members, then Q_PROPERTY / Q_INVOKABLE, then children by name), string
 // lists, "is", "with" names, and the expression entry point; see Script.h.
 #include "reportengine/script/HostSite.h"
-#include "reportengine/script/ScriptTexts.h"
 #include "reportengine/script/Parser.h"
 #include "reportengine/script/Resolver.h"
 #include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include <QMetaProperty>
 
@@ -95,9 +95,8 @@ Variant Script::DataValue(Expr& e) {
     Variant value;
     const QString field = e.Value.IsEmpty() ? QString() : e.Value.ToString();
     if (!FDataResolver || !FDataResolver(e.Name, field, value))
-        Fail(e.At, field.isNull()
-                       ? ScriptTexts()("UnknownVariable").arg(e.Name)
-                       : ScriptTexts()("UnknownField").arg(e.Name, field));
+        Fail(e.At, field.isNull() ? ScriptTexts()("UnknownVariable").arg(e.Name)
+                                  : ScriptTexts()("UnknownField").arg(e.Name, field));
     return value;
 }
 
@@ -214,8 +213,7 @@ Variant Script::ReadMember(QObject* object, const QString& name, HostSite& site,
     if (!args)
         if (QObject* child = FindChildNamed(object, name))
             return Variant::FromObject(child);
-    Fail(at, ScriptTexts()("NoMember")
-                 .arg(InfoOf(object->metaObject()).ExactName, name));
+    Fail(at, ScriptTexts()("NoMember").arg(InfoOf(object->metaObject()).ExactName, name));
 }
 
 void Script::WriteMember(QObject* object, const QString& name, HostSite& site, const Variant& value,
@@ -225,8 +223,7 @@ void Script::WriteMember(QObject* object, const QString& name, HostSite& site, c
             if (!site.Member->IsProperty)
                 Fail(at, ScriptTexts()("AssignToMethod").arg(name));
             if (site.Member->ReadOnly)
-                Fail(at,
-                     ScriptTexts()("ReadOnlyProperty").arg(site.Member->Name));
+                Fail(at, ScriptTexts()("ReadOnlyProperty").arg(site.Member->Name));
             std::vector<Variant> none;
             ServeHost(object, site, indexes ? *indexes : none, true, value, nullptr, *FGlobals, at);
             return;
@@ -236,8 +233,7 @@ void Script::WriteMember(QObject* object, const QString& name, HostSite& site, c
             return;
         }
     }
-    Fail(at, ScriptTexts()("NoProperty")
-                 .arg(InfoOf(object->metaObject()).ExactName, name));
+    Fail(at, ScriptTexts()("NoProperty").arg(InfoOf(object->metaObject()).ExactName, name));
 }
 
 Variant Script::MemberValue(const Variant& base, Expr& member, Frame& f) {
@@ -437,8 +433,8 @@ Variant Script::Evaluate(const QString& expression) {
         Compile(QString());
     std::shared_ptr<CachedExpr> cached = FExpressions.value(expression);
     auto withText = [&expression](const EScriptError& e) {
-        return EScriptError(ScriptTexts()("InExpression").arg(expression, e.Reason()),
-                            e.Line(), e.Column(), e.Near());
+        return EScriptError(ScriptTexts()("InExpression").arg(expression, e.Reason()), e.Line(),
+                            e.Column(), e.Near());
     };
     if (!cached) {
         auto fresh = std::make_shared<CachedExpr>();
@@ -479,7 +475,8 @@ Variant Script::Evaluate(const QString& expression) {
         }
     } catch (const EScriptError& e) {
         // An error of a nested expression already names the expression it happened in.
-        if (e.Reason().startsWith(ScriptTexts()("InExpression").section(QStringLiteral("%1"), 0, 0)))
+        if (e.Reason().startsWith(
+                ScriptTexts()("InExpression").section(QStringLiteral("%1"), 0, 0)))
             throw;
         throw withText(e);
     }

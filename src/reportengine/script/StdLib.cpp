@@ -2,11 +2,11 @@
 // few that reach the host (ShowMessage). Each is registered by its declaration text, like any
 // host function, so the designer lists them the same way. The further areas live in StdLib*.cpp.
 #include "platform/DateTime.h"
-#include "reportengine/script/ScriptTexts.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextToValue.h"
 #include "reportengine/script/Library.h"
 #include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptTexts.h"
 #include "reportengine/script/StdLibParts.h"
 
 #include <QDateTime>

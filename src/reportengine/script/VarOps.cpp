@@ -292,8 +292,7 @@ Variant BinaryOp(Tok op, const Variant& a, const Variant& b) {
         case Tok::KwShr:
             return Shift(op, a, b);
         default:
-            throw EScriptRuntime(
-                ScriptTexts()("OperationNotAllowed").arg(TokenName(op)));
+            throw EScriptRuntime(ScriptTexts()("OperationNotAllowed").arg(TokenName(op)));
     }
 }
 
@@ -318,8 +317,7 @@ Variant UnaryOp(Tok op, const Variant& a) {
                 return Variant(!a.ToBool());
             return IntResult(~a.ToInt64(), a.Type() == VarType::Int64);
         default:
-            throw EScriptRuntime(
-                ScriptTexts()("OperationNotAllowed").arg(TokenName(op)));
+            throw EScriptRuntime(ScriptTexts()("OperationNotAllowed").arg(TokenName(op)));
     }
 }
 

@@ -84,7 +84,8 @@ TfrxMailExportDialog::TfrxMailExportDialog(TfrxCustomExportFilter& filter, int c
         const ExportFormat f = r.Slot->Format;
         if (f == ExportFormat::Mail || f == ExportFormat::DotMatrix)
             continue;
-        FormatCB->addItem(ExportFilterDescription(r.Slot->Format), QString::fromLatin1(r.Slot->ClassName));
+        FormatCB->addItem(ExportFilterDescription(r.Slot->Format),
+                          QString::fromLatin1(r.Slot->ClassName));
         if (current == QLatin1String(r.Slot->ClassName))
             FormatCB->setCurrentIndex(FormatCB->count() - 1);
     }

@@ -27,9 +27,7 @@ ExportOptionsDialog::ExportOptionsDialog(TfrxCustomExportFilter& filter, int cur
     CurrentPageRB = new QRadioButton(ExportDialogTexts()("CurrentPage"), range);
     PageNumbersRB = new QRadioButton(ExportDialogTexts()("PageNumbers"), range);
     PageNumbersE = new QLineEdit(range);
-    auto* hint = new QLabel(
-        ExportDialogTexts()("PageNumbersHint"),
-        range);
+    auto* hint = new QLabel(ExportDialogTexts()("PageNumbersHint"), range);
     hint->setWordWrap(true);
     rangeLayout->addWidget(AllPagesRB, 0, 0);
     rangeLayout->addWidget(CurrentPageRB, 1, 0);

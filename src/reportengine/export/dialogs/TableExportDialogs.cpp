@@ -1,5 +1,5 @@
-#include "reportengine/export/dialogs/ExportDialogTexts.h"
 #include "reportengine/export/dialogs/TableExportDialogs.h"
+#include "reportengine/export/dialogs/ExportDialogTexts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
