@@ -16,6 +16,9 @@ TZarinLang::TZarinLang(QObject* parent)
     if (QFileInfo::exists(file) && !FDispatcher.setFileName(file))
         FDispatcher.setFileName(QString());
     platform::LangDispatcher::install(&FDispatcher, platform::LangDispatcher::Scope::Common);
+    // The language module sets this module's language from "LangActive" through the global.
+    if (!ZarinLang)
+        ZarinLang = this;
 }
 
 TZarinLang::~TZarinLang() {
@@ -28,6 +31,6 @@ TZarinLang::~TZarinLang() {
 
 TZarinLang* CreateZarinLang() {
     if (!ZarinLang)
-        ZarinLang = new TZarinLang;
+        new TZarinLang;  // registers itself
     return ZarinLang;
 }

@@ -17,6 +17,8 @@
 #include "reportengine/model/Report.h"
 #include "reportengine/pages/PreparedPages.h"
 #include "reportengine/preview/PreviewSearch.h"
+#include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptError.h"
 
 using platform::LangDispatcher;
 using platform::LangFileContents;
@@ -162,6 +164,17 @@ TEST_F(AppTest, LangActiveChoosesTheLanguageOfEveryKindOfWindow) {
              return pdf.ErrorText();
          },
          "Не указано имя файла для экспорта", "No file name was given for the export"},
+        {"script error",
+         [] {
+             try {
+                 script::Script().Compile("begin Nothing := 1; end.");
+             } catch (const script::EScriptError& e) {
+                 return e.Message();
+             }
+             return QString();
+         },
+         "Строка 1, позиция 7: неизвестный идентификатор \"Nothing\" около \"Nothing\"",
+         "Line 1, column 7: unknown identifier \"Nothing\" near \"Nothing\""},
         {"designer",
          [&] {
              return reportengine::TfrxDesignerForm(report).menuBar()->actions().value(0)->text();
