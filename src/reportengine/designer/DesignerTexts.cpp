@@ -62,7 +62,7 @@ const platform::StringTable& DesignerTexts() {
             {"PageLeft", "Переместить страницу влево"},
             {"PageRight", "Переместить страницу вправо"},
             {"PageSettings", "Параметры страницы..."},
-            {"Inspector", "Инспектор объектов"},
+            {"ObjectProperties", "Инспектор объектов"},
             {"Tree", "Дерево отчета"},
             {"Palette", "Объекты"},
             {"Property", "Свойство"},
@@ -89,7 +89,7 @@ const platform::StringTable& DesignerTexts() {
             {"LoadPlace", "строка %1, столбец %2"},
             {"GridSizeValue", "%1 мм"},
             {"Columns", "Колонки"},
-            // Why the object inspector refused a value.
+            // Why the properties panel refused a value.
             {"NameOfOne", "Имя задается одному объекту"},
             {"NameRule",
              "Имя должно начинаться с латинской буквы и состоять из латинских букв, цифр и знаков "
