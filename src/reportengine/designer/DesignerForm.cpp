@@ -122,7 +122,7 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     setCentralWidget(central);
 
     FInspector = new TfrxObjectInspector(*FDoc);
-    auto* inspectorDock = new QDockWidget(T(kInspector), this);
+    auto* inspectorDock = new QDockWidget(T(kPropertiesPanel), this);
     inspectorDock->setObjectName("InspectorDock");
     inspectorDock->setWidget(FInspector);
     addDockWidget(Qt::LeftDockWidgetArea, inspectorDock);
