@@ -93,3 +93,7 @@ std::optional<QString> BrowseComputerName(QWidget* owner, const QString& caption
         return std::nullopt;
     return dialog.ComputerName();
 }
+
+const platform::StringTable& ComputerBrowserTexts() {
+    return Texts();
+}

@@ -4,6 +4,8 @@
 // Thread contract: UI thread; created, shown and freed within one operation.
 #pragma once
 
+#include "platform/LangDispatcher.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -35,3 +37,6 @@ public:
 // Runs the browser modally; the picked name, or nullopt when the operator cancelled.
 std::optional<QString> BrowseComputerName(QWidget* owner, const QString& caption,
                                           const QStringList& names);
+
+// The dialog's texts (for checking the language file against every window).
+const platform::StringTable& ComputerBrowserTexts();

@@ -132,3 +132,7 @@ void TDialogAbout::changeEvent(QEvent* event) {
         OKButton->isVisible())
         reject();
 }
+
+const platform::StringTable& AboutTexts() {
+    return texts();
+}

@@ -4,6 +4,8 @@
 // Thread contract: UI thread; created and freed within one operation (or by start-up).
 #pragma once
 
+#include "platform/LangDispatcher.h"
+
 #include <QDialog>
 #include <array>
 #include <optional>
@@ -38,3 +40,6 @@ protected:
 private:
     void FillVersionLabels();
 };
+
+// The window's texts (for checking the language file against every window).
+const platform::StringTable& AboutTexts();

@@ -15,8 +15,7 @@ const QString TLanguages::kLanguageValue = QStringLiteral("LangActive");
 TLanguages::TLanguages(QObject* parent)
     : QObject(parent), FDispatcher(builtInLanguageNames(), kDefaultLanguage) {
     setObjectName("Languages");
-    FDispatcher.setFileName(
-        platform::resolvePathIgnoringCase(platform::appDir(), "Lang/Vellumar_lang.sib"));
+    FDispatcher.setFileName(platform::languageFilePath("Lang/Vellumar_lang.sib"));
     platform::LangDispatcher::install(&FDispatcher);
     LoadActiveLanguage();
     if (ZarinLang)
@@ -48,6 +47,16 @@ void TLanguages::LoadActiveLanguage() {
         StoreActiveLanguage(1);
     } catch (const platform::Exception&) {
         // A read-only machine hive: language 1 serves this run all the same.
+    }
+}
+
+void TLanguages::SetUpFirstLanguage() {
+    if (Registry(RootKey::HKEY_LOCAL_MACHINE).KeyExists(kLanguageKey))
+        return;
+    try {
+        StoreActiveLanguage(1);
+    } catch (const platform::Exception&) {
+        // A read-only machine hive: the built-in default serves.
     }
 }
 

@@ -24,6 +24,10 @@ public:
 
     // Remembers the language for the next start (the running program keeps its language).
     static void StoreActiveLanguage(int number);
+    // What the suite's installer does on a new machine: "LangActive" = 1 unless the program's key
+    // exists already. Without it the first start would be in the built-in default language and
+    // every later one in the first (the key is made on exit and mended to 1 at the next start).
+    static void SetUpFirstLanguage();
 
 private:
     void LoadActiveLanguage();

@@ -213,7 +213,9 @@ void TMainForm::BuildExportMenu() {
     for (const reportengine::RegisteredExportFilter& filter :
          reportengine::RegisteredExportFilters())
         if (filter.Slot->Format != reportengine::ExportFormat::DotMatrix)
-            AddExportItem(filter.Slot->Description + QStringLiteral("..."), filter.Position);
+            AddExportItem(
+                reportengine::ExportFilterDescription(filter.Slot->Format) + QStringLiteral("..."),
+                filter.Position);
 }
 
 void TMainForm::ClearExportItems() {

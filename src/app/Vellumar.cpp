@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     if (!platform::prepareAppDir(&seedError))
         std::fprintf(stderr, "vellumar: %s\n", seedError.toLocal8Bit().constData());
 
+    // An installed program sets up its first language as the suite's installer would.
+    if (platform::runsInstalled())
+        TLanguages::SetUpFirstLanguage();
+
     VellumarApplication app(argc, argv);
     // The system's own dialog controls and script functions, before any template is read.
     reportcontrols::RegisterReportControls();
@@ -41,9 +45,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<TZarinLang> zarinLang(CreateZarinLang());
 
     auto languages = std::make_unique<TLanguages>();
-    // Qt's own dialogs (file, print, page set-up, colour, font) speak the operator's language.
+    // Qt's own dialogs (file, print, page set-up, colour, font) speak the operator's language:
+    // Russian from Qt's translations, English as Qt has it.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (languages->siLangDispatcher().activeLanguage() == 1 &&
+        qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
     app.setWindowIcon(QIcon(":/icons/mainicon.svg"));

@@ -11,12 +11,14 @@ TZarinLang::TZarinLang(QObject* parent)
     : QObject(parent),
       FDispatcher(TLanguages::builtInLanguageNames(), TLanguages::kDefaultLanguage) {
     setObjectName("ZarinLang");
-    const QString file =
-        platform::resolvePathIgnoringCase(platform::appDir(), "lang/ZarinLang.sib");
+    const QString file = platform::languageFilePath("lang/ZarinLang.sib");
     // A broken common language file must never stop the program: the built-in texts serve.
     if (QFileInfo::exists(file) && !FDispatcher.setFileName(file))
         FDispatcher.setFileName(QString());
     platform::LangDispatcher::install(&FDispatcher, platform::LangDispatcher::Scope::Common);
+    // The language module sets this module's language from "LangActive" through the global.
+    if (!ZarinLang)
+        ZarinLang = this;
 }
 
 TZarinLang::~TZarinLang() {
@@ -29,6 +31,6 @@ TZarinLang::~TZarinLang() {
 
 TZarinLang* CreateZarinLang() {
     if (!ZarinLang)
-        ZarinLang = new TZarinLang;
+        new TZarinLang;  // registers itself
     return ZarinLang;
 }

@@ -606,3 +606,7 @@ QTreeWidgetItem* TReportForm::nodeAtAbsoluteIndex(int index) const {
 QTreeWidgetItem* TReportForm::selectedNode() const {
     return twReports->currentItem();
 }
+
+const platform::StringTable& catalogTexts() {
+    return texts();
+}

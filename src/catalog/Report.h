@@ -19,6 +19,8 @@
 // Thread contract: UI thread only. Created with the main window and freed with it.
 #pragma once
 
+#include "platform/LangDispatcher.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QModelIndex>
@@ -230,3 +232,6 @@ private:
     TEditMode FEditMode = TEditMode::None;
     bool FCanEdit = false;
 };
+
+// The frame's texts (for checking the language file against every window).
+const platform::StringTable& catalogTexts();

@@ -1,5 +1,6 @@
 // Link threads, keep-alive thread, queue and routing of a client session.
 #include "dataclient/UZClientLinks.h"
+#include "dataclient/ClientTexts.h"
 
 #include "dataclient/UZCommands.h"
 
@@ -456,7 +457,7 @@ void TClientLive::Check() {
                     link->Connection->Close();
                 link->WakeEvent.Set();
             }
-            PostError(s, QStringLiteral("Соединение закрыто по таймауту"));
+            PostError(s, ClientTexts()("TimedOut"));
         }
     }
     if (DownSeconds > 2) {

@@ -1,5 +1,6 @@
 // Packet building, reading and validation.
 #include "dataclient/UZPacket.h"
+#include "dataclient/ClientTexts.h"
 
 #include "dataclient/UZarinAbstracts.h"
 #include "platform/Cp1251.h"
@@ -79,13 +80,13 @@ bool PushChain(Packet& packet, uint32_t commandId) {
 }
 
 QString lengthErrorText() {
-    return QStringLiteral("Ошибка длины принятого пакета");
+    return ClientTexts()("PacketLength");
 }
 QString clientNameErrorText() {
-    return QStringLiteral("Ошибка длины имени клиента");
+    return ClientTexts()("ClientNameLength");
 }
 QString checksumErrorText() {
-    return QStringLiteral("Ошибка контрольной суммы в принятом пакете");
+    return ClientTexts()("PacketChecksum");
 }
 
 namespace {
@@ -185,51 +186,51 @@ bool decodeErrorRecord(const QByteArray& payload, QString* text) {
 
 QString ServerErrorText(PacketPtr reply) {
     if (!reply)
-        return QStringLiteral("Ошибка возникла при расшифровке ошибки");
+        return ClientTexts()("ErrorNotDecoded");
     const int32_t code = reply->Kind();
-    const char* prefix = nullptr;
+    QString prefix;
     switch (code) {
         case -1:
-            prefix = "При выполнении SQL запроса возникла ошибка: ";
+            prefix = ClientTexts()("Server.-1");
             break;
         case -5:
-            prefix = "Не удалось начать транзакцию: ";
+            prefix = ClientTexts()("Server.-5");
             break;
         case -6:
-            prefix = "Не удалось подтвердить изменения: ";
+            prefix = ClientTexts()("Server.-6");
             break;
         case -7:
-            prefix = "Не удалось сделать откат: ";
+            prefix = ClientTexts()("Server.-7");
             break;
         case -3:
-            return QStringLiteral("Не удалось получить соединение с базой данных");
+            return ClientTexts()("Server.-3");
         case -4:
-            return QStringLiteral("Запрос не поддерживается");
+            return ClientTexts()("Server.-4");
         case -9:
-            return QStringLiteral("Неверная структура запроса");
+            return ClientTexts()("Server.-9");
         case -10:
-            return QStringLiteral("Не удалось прочитать файл prdv");
+            return ClientTexts()("Server.-10");
         case -11:
-            return QStringLiteral("Не найдена Dll");
+            return ClientTexts()("Server.-11");
         case -12:
-            return QStringLiteral("Не найдена процедура");
+            return ClientTexts()("Server.-12");
         case -13:
-            return QStringLiteral("При выполнении хранимой процедуры возникла ошибка");
+            return ClientTexts()("Server.-13");
         case -14:
-            return QStringLiteral("Не удалось получить ID");
+            return ClientTexts()("Server.-14");
         case -15:
-            return QStringLiteral("Ошибка при выполнении одного из SQL - запросов");
+            return ClientTexts()("Server.-15");
         case -16:
-            return QStringLiteral("Ошибка при захвате / освобождении сессии");
+            return ClientTexts()("Server.-16");
         case -17:
-            return QStringLiteral("Ошибка при изменении параметров БД - есть занятые соединения");
+            return ClientTexts()("Server.-17");
         default:
-            return QStringLiteral("Код ошибки ") + QString::number(code);
+            return ClientTexts()("ServerCode") + QString::number(code);
     }
     QString text;
     if (!decodeErrorRecord(reply->PayloadBytes(), &text))
-        return QStringLiteral("Ошибка возникла при расшифровке ошибки");
-    return QString::fromUtf8(prefix) + text;
+        return ClientTexts()("ErrorNotDecoded");
+    return prefix + text;
 }
 
 }  // namespace dataclient

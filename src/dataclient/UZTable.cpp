@@ -1,5 +1,6 @@
 // TZTable: parameters, the query loop with its reply picking, result finishing, field checks.
 #include "dataclient/UZTable.h"
+#include "dataclient/ClientTexts.h"
 
 #include "dataclient/UZClientSession.h"
 #include "dataclient/UZRequest.h"
@@ -10,11 +11,11 @@ namespace dataclient {
 using namespace platform;
 
 QString NotConnectedText() {
-    return QStringLiteral("Нет соединения с сервером данных, запрос не выполнен");
+    return ClientTexts()("NotConnected");
 }
 
 QString LinkLostText() {
-    return QStringLiteral("Связь с сервером данных прервана, ответ на запрос не получен");
+    return ClientTexts()("LinkLost");
 }
 
 TDataSet* TZTableDataLink::DetailDataSet() const {
@@ -199,8 +200,7 @@ bool TZTable::readResult(TZDBCommand& command) {
             case wire::kNoResultSet:
                 return false;
             case -3:
-                throw EDatabaseError(
-                    QStringLiteral("Ошибка при получении соединения с базой данных"));
+                throw EDatabaseError(ClientTexts()("NoDatabaseConnection"));
             case -1: {
                 QString text;
                 decodeErrorRecord(packet->PayloadBytes(), &text);

@@ -1,6 +1,8 @@
 // TCP transport: POSIX sockets behind the connection interface.
 #include "dataclient/UZarinTCPConnection.h"
 
+#include "dataclient/ClientTexts.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -17,56 +19,6 @@
 namespace dataclient {
 
 namespace {
-
-struct ErrorRow {
-    int code;
-    const char* text;
-};
-
-const ErrorRow kSocketErrors[] = {
-    {10004, "Прерванный вызов функции"},
-    {10013, "Ограничение доступа"},
-    {10014, "Плохой адрес"},
-    {10022, "Неправильный аргумент"},
-    {10024, "Слишком много открытых файлов"},
-    {10035, "Ресурс временно не доступен"},
-    {10036, "Операция уже выполняется"},
-    {10037, "Операция уже выполняется"},
-    {10038, "Операция выполняется на несокете"},
-    {10039, "Адрес назначения необходим"},
-    {10040, "Сообщение очень длинно"},
-    {10041, "Плохой тип протокол для данного сокета"},
-    {10042, "Плохая опция протокола"},
-    {10043, "Протокол не поддерживается"},
-    {10044, "Такой тип сокета неподдерживается"},
-    {10045, "Операция не поддерживается"},
-    {10046, "Семейство протоколов не поддерживается"},
-    {10047, "Семейство адресов не поддерживается семейством протоколов"},
-    {10048, "Адрес уже используется"},
-    {10049, "Не могу присвоить запрошенный адрес"},
-    {10050, "Сеть умерла"},
-    {10051, "Сеть недоступна"},
-    {10052, "Сеть отбросила соединение"},
-    {10053, "Програмное обеспечение вызвало разрыв связи"},
-    {10054, "Соединение отвергнуто узлом"},
-    {10055, "Нет места под буфер"},
-    {10056, "Сокет уже подключен"},
-    {10057, "Сокет не подключен"},
-    {10058, "Не могу ничего послать после закрытия сокета"},
-    {10060, "Тайм-аут соединения"},
-    {10061, "Соединение отвергнуто"},
-    {10064, "Хост умер"},
-    {10065, "Не могу маршрутизировать указанный хост"},
-    {10067, "Слишком много процессок"},
-    {10091, "Сетевая подсистема недоступна"},
-    {10092, "Неправильная версия Winsock.dll "},
-    {10093, "Процедура WSAStartup не была завершена успешно"},
-    {10101, "\"Изящное\" закрытие работает"},
-    {11001, "Ресурс временно не доступен"},
-    {11002, "Nonauthoritative host not found."},
-    {11003, "Невостановимая ошибка"},
-    {11004, "Valid name, no data record of requested type."},
-};
 
 struct ErrnoRow {
     int err;
@@ -97,9 +49,9 @@ QString lastSocketErrorText() {
 }  // namespace
 
 QString SocketErrorText(int code) {
-    for (const auto& row : kSocketErrors)
-        if (row.code == code)
-            return QString::fromUtf8(row.text);
+    const QString key = QStringLiteral("Socket.%1").arg(code);
+    if (ClientTexts().contains(key))
+        return ClientTexts()(key);
     return QStringLiteral("LAN_ERROR ") +
            QStringLiteral("%1").arg(uint32_t(code), 8, 16, QLatin1Char('0')).toUpper();
 }
@@ -275,7 +227,7 @@ std::unique_ptr<TZarinAbstractConnection> TZarinTCPClientConnectionFactory::Crea
     errno = 0;
     int rc = ::getaddrinfo(host.constData(), nullptr, &hints, &found);
     if (rc != 0 || !found) {
-        SetLastError(QStringLiteral("Не найден хост") +
+        SetLastError(ClientTexts()("HostNotFound") +
                      SocketErrorText(WinSockCodeFromResolver(rc, errno)));
         return nullptr;
     }
@@ -287,11 +239,11 @@ std::unique_ptr<TZarinAbstractConnection> TZarinTCPClientConnectionFactory::Crea
 
     int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (socket < 0) {
-        SetLastError(QStringLiteral("Создание сокета: ") + lastSocketErrorText());
+        SetLastError(ClientTexts()("SocketCreation") + lastSocketErrorText());
         return nullptr;
     }
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
-        SetLastError(QStringLiteral("Соединение: ") + lastSocketErrorText());
+        SetLastError(ClientTexts()("Connection") + lastSocketErrorText());
         ::shutdown(socket, SHUT_RDWR);
         ::close(socket);
         return nullptr;

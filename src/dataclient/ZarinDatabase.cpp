@@ -1,5 +1,6 @@
 // The database component: connect and disconnect over the owned session.
 #include "dataclient/ZarinDatabase.h"
+#include "dataclient/ClientTexts.h"
 
 #include "platform/DataSet.h"
 
@@ -58,8 +59,7 @@ void TZarinDatabase::DoConnect() {
         return;
     }
     FClient->SetActive(false);
-    throw platform::EDatabaseError(
-        QStringLiteral("Ошибка соединения с KTS %1 : %2").arg(Host()).arg(Port()));
+    throw platform::EDatabaseError(ClientTexts()("NoKts").arg(Host()).arg(Port()));
 }
 
 void TZarinDatabase::DoDisconnect() {

@@ -138,6 +138,20 @@ QString helpDir() {
     return own;
 }
 
+QString languageFilePath(const QString& relativePath) {
+    const QString own = resolvePathIgnoringCase(appDir(), relativePath);
+    if (QFileInfo::exists(own))
+        return own;
+    if (const auto layout = installedLayout(executableDir()))
+        return resolvePathIgnoringCase(layout->shareDir, relativePath);
+    return own;
+}
+
+bool runsInstalled() {
+    return qEnvironmentVariableIsEmpty("VELLUMAR_HOME") &&
+           installedLayout(executableDir()).has_value();
+}
+
 QString appDir() {
     const QString home = qEnvironmentVariable("VELLUMAR_HOME");
     if (!home.isEmpty())

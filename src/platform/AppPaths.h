@@ -45,6 +45,15 @@ bool prepareAppDir(QString* error);
 // installed share folder's. Trailing '/'.
 QString helpDir();
 
+// A language file, relativePath below the application folder ("Lang/Vellumar_lang.sib"): the
+// application folder's when present, else the installed share folder's (the files are the
+// program's, not the operator's, so an upgrade brings new texts). Letter case is ignored.
+QString languageFilePath(const QString& relativePath);
+
+// True when the program runs installed and the application folder is the operator's own
+// (VELLUMAR_HOME unset).
+bool runsInstalled();
+
 // Folder for per-session runtime files (instance lock, control-shell socket): $XDG_RUNTIME_DIR
 // when set, else the system temporary folder. No trailing '/'. A relative $XDG_RUNTIME_DIR is
 // invalid (each process would resolve it against its own working folder, so two programs meant to

@@ -39,6 +39,24 @@ QString unescape(QStringView text) {
     return out;
 }
 
+// A line without the white space around it, except that a space escaped with a backslash at its
+// end stays: "Folder\ " keeps the space a text needs before what follows it.
+QStringView trimmedLine(QStringView line) {
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.size() == line.size() || !trimmed.endsWith('\\'))
+        return trimmed;
+    qsizetype backslashes = 0;
+    while (backslashes < trimmed.size() && trimmed[trimmed.size() - 1 - backslashes] == '\\')
+        ++backslashes;
+    if (backslashes % 2 == 0)
+        return trimmed;  // "\\" is an escaped backslash, not an escaped space
+    const qsizetype start = trimmed.data() - line.data();
+    const qsizetype end = start + trimmed.size();
+    if (end >= line.size() || line[end] != ' ')
+        return trimmed;
+    return line.mid(start, trimmed.size() + 1);
+}
+
 // "IDS_1.2" -> ("IDS_1", 2); nullopt when there is no numeric language suffix.
 std::optional<std::pair<QString, int>> splitKey(QStringView key) {
     const qsizetype dot = key.lastIndexOf('.');
@@ -51,6 +69,11 @@ std::optional<std::pair<QString, int>> splitKey(QStringView key) {
     return std::make_pair(key.left(dot).toString(), number);
 }
 
+QList<const StringTable*>& livingTables() {
+    static QList<const StringTable*> tables;
+    return tables;
+}
+
 }  // namespace
 
 LangFileContents parseLangFile(const QByteArray& bytes) {
@@ -58,7 +81,7 @@ LangFileContents parseLangFile(const QByteArray& bytes) {
     QString section;
     const QString text = QString::fromUtf8(bytes);
     for (QStringView line : QStringView(text).split('\n')) {
-        line = line.trimmed();
+        line = trimmedLine(line);
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[') && line.endsWith(']')) {
@@ -69,7 +92,7 @@ LangFileContents parseLangFile(const QByteArray& bytes) {
         if (eq <= 0 || section.isEmpty())
             continue;
         const QStringView key = line.left(eq).trimmed();
-        const QString value = unescape(line.mid(eq + 1).trimmed());
+        const QString value = unescape(trimmedLine(line.mid(eq + 1)));
         if (section.compare(QLatin1String("Languages"), Qt::CaseInsensitive) == 0) {
             bool ok = false;
             const int number = key.toInt(&ok);
@@ -136,6 +159,15 @@ StringTable::StringTable(QString window,
     : FWindow(std::move(window)), FScope(scope) {
     for (const auto& [key, text] : builtIn)
         FBuiltIn.insert(QString::fromUtf8(key), QString::fromUtf8(text));
+    livingTables().append(this);
+}
+
+StringTable::~StringTable() {
+    livingTables().removeOne(this);
+}
+
+QList<const StringTable*> StringTable::living() {
+    return livingTables();
 }
 
 QString StringTable::operator()(const QString& key) const {

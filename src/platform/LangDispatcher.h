@@ -7,7 +7,8 @@
 //   ; comment                      # comment
 //   [Languages]                    1=Русский        (optional: renames a language)
 //   [<window>]                     <key>.<language number>=<text>
-// Texts may use \n, \r, \t and \\ escapes. Unknown sections and lines are ignored.
+// Texts may use \n, \r, \t and \\ escapes; a backslash before a space at either end of a text keeps
+// that space. Unknown sections and lines are ignored.
 //
 // Thread contract: UI thread. The installed dispatcher must outlive every lookup.
 #pragma once
@@ -59,11 +60,15 @@ private:
     LangFileContents FFile;
 };
 
-// One window's texts.
+// One window's texts. A table lists itself among the living tables while it exists, so that the
+// language file can be checked against every window the program has.
 class StringTable {
 public:
     StringTable(QString window, std::initializer_list<std::pair<const char*, const char*>> builtIn,
                 LangDispatcher::Scope scope = LangDispatcher::Scope::Windows);
+    ~StringTable();
+    StringTable(const StringTable&) = delete;
+    StringTable& operator=(const StringTable&) = delete;
 
     const QString& window() const { return FWindow; }
     // The text of key in the active language; the built-in text when the language has none; the
@@ -71,6 +76,11 @@ public:
     QString operator()(const QString& key) const;
     QString builtIn(const QString& key) const;
     bool contains(const QString& key) const { return FBuiltIn.contains(key); }
+    QStringList keys() const { return FBuiltIn.keys(); }
+    LangDispatcher::Scope scope() const { return FScope; }
+
+    // The tables that exist now, in the order they were made.
+    static QList<const StringTable*> living();
 
 private:
     QString FWindow;

@@ -137,4 +137,8 @@ void setModalHandler(ModalHandler handler) {
     modalHandler() = std::move(handler);
 }
 
+const platform::StringTable& CommonTexts() {
+    return commonTexts();
+}
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 // Thread contract: UI thread only.
 #pragma once
 
+#include "platform/LangDispatcher.h"
+
 #include <QString>
 #include <functional>
 
@@ -46,5 +48,8 @@ void setMessageHandler(MessageHandler handler);
 // Tests: decide the outcome of runModal without showing the dialog (nullptr restores).
 using ModalHandler = std::function<int(QDialog&)>;
 void setModalHandler(ModalHandler handler);
+
+// The common texts of message boxes (for checking the language file).
+const platform::StringTable& CommonTexts();
 
 }  // namespace platform

@@ -25,6 +25,8 @@
 // "Файл не найден" when it does not exist, otherwise the system's own text.
 #include "platform/XmlDocument.h"
 
+#include "platform/LangDispatcher.h"
+
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -45,11 +47,18 @@ namespace platform {
 
 namespace {
 
-constexpr char kFileNotFound[] = "Файл не найден";
-constexpr char kTooLarge[] = "Файл слишком велик";
-constexpr char kCannotWriteBack[] = "Кодировка документа не поддерживается для записи";
-constexpr char kNothingLoaded[] = "Документ не загружен";
-constexpr char kCannotSerialise[] = "Не удалось записать документ в кодировке ";
+// Why a document could not be read or written; the catalog shows these to the operator.
+const StringTable& xmlTexts() {
+    static const StringTable table(
+        "TXmlDocument", {
+                            {"FileNotFound", "Файл не найден"},
+                            {"TooLarge", "Файл слишком велик"},
+                            {"CannotWriteBack", "Кодировка документа не поддерживается для записи"},
+                            {"NothingLoaded", "Документ не загружен"},
+                            {"CannotSerialise", "Не удалось записать документ в кодировке "},
+                        });
+    return table;
+}
 
 constexpr qsizetype kMaxSourceLine = 1000;
 
@@ -446,7 +455,7 @@ bool XmlDocument::load(const QString& path) {
         FError = XmlParseError{};
         FError.errorCode = XML_IO_LOAD_ERROR;
         FError.url = path;
-        FError.reason = QFileInfo::exists(path) ? file.errorString() : QString(kFileNotFound);
+        FError.reason = QFileInfo::exists(path) ? file.errorString() : xmlTexts()("FileNotFound");
         return false;
     }
     return loadFromBytes(file.readAll(), path);
@@ -458,7 +467,7 @@ bool XmlDocument::loadFromBytes(const QByteArray& bytes, const QString& url) {
     if (bytes.size() > INT_MAX) {
         FError.errorCode = XML_IO_LOAD_ERROR;
         FError.url = url;
-        FError.reason = kTooLarge;
+        FError.reason = xmlTexts()("TooLarge");
         return false;
     }
 
@@ -512,7 +521,7 @@ bool XmlDocument::loadFromBytes(const QByteArray& bytes, const QString& url) {
         FImpl->reset();
         FError.errorCode = XML_ERR_UNSUPPORTED_ENCODING;
         FError.url = url;
-        FError.reason = QString::fromUtf8(kCannotWriteBack);
+        FError.reason = xmlTexts()("CannotWriteBack");
         return false;
     }
     return true;
@@ -600,12 +609,16 @@ QByteArray XmlDocument::toBytes() const {
 
 void XmlDocument::save(const QString& path) const {
     if (!FImpl->doc)
-        throw EFileError(QString::fromUtf8(kNothingLoaded));
+        throw EFileError(xmlTexts()("NothingLoaded"));
     const QByteArray bytes = toBytes();
     if (bytes.isEmpty())
-        throw EFileError(QString::fromUtf8(kCannotSerialise) +
+        throw EFileError(xmlTexts()("CannotSerialise") +
                          fromXml(FImpl->doc->encoding ? FImpl->doc->encoding : BAD_CAST "UTF-8"));
     writeFileAtomically(path, bytes);
+}
+
+const StringTable& XmlDocumentTexts() {
+    return xmlTexts();
 }
 
 }  // namespace platform

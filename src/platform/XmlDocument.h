@@ -82,4 +82,8 @@ private:
     XmlParseError FError;
 };
 
+// The texts of the reasons above (for checking the language file against every table).
+class StringTable;
+const StringTable& XmlDocumentTexts();
+
 }  // namespace platform

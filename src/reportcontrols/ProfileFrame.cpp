@@ -1,4 +1,5 @@
 #include "reportcontrols/ProfileFrame.h"
+#include "reportcontrols/ControlTexts.h"
 
 #include "platform/MessageBox.h"
 #include "reportcontrols/ProfileControl.h"
@@ -18,17 +19,17 @@ namespace reportcontrols {
 
 TFormNewProfile::TFormNewProfile(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormNewProfile"));
-    setWindowTitle(QStringLiteral("Новый профиль"));
+    setWindowTitle(ProfileTexts()("NewProfile.Caption"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Имя профиля"), this);
+    auto* label = new QLabel(ProfileTexts()("ProfileName"), this);
     EditName = new QLineEdit(this);
     EditName->setObjectName(QStringLiteral("EditName"));
     label->setBuddy(EditName);
     auto* buttons = new QDialogButtonBox(this);
-    OkButton = buttons->addButton(QStringLiteral("Создать"), QDialogButtonBox::AcceptRole);
+    OkButton = buttons->addButton(ProfileTexts()("Create"), QDialogButtonBox::AcceptRole);
     OkButton->setObjectName(QStringLiteral("btnOk"));
     OkButton->setDefault(true);
-    CancelButton = buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    CancelButton = buttons->addButton(ProfileTexts()("Cancel"), QDialogButtonBox::RejectRole);
     CancelButton->setObjectName(QStringLiteral("btnCancel"));
     layout->addWidget(label);
     layout->addWidget(EditName);
@@ -49,24 +50,24 @@ void TFormNewProfile::EditNameChange() {
 }
 
 TProfileFrame::TProfileFrame(TfrxProfileControl& control, QWidget* parent)
-    : QGroupBox(QStringLiteral(" Профили "), parent), FControl(control) {
+    : QGroupBox(ProfileTexts()("Caption"), parent), FControl(control) {
     ToolBar = new QToolBar(this);
     ToolBar->setIconSize(QSize(16, 16));
     Save = ToolBar->addAction(QIcon(QStringLiteral(":/icons/save.svg")), QStringLiteral("Save"));
     Save->setObjectName(QStringLiteral("Save"));
-    Save->setToolTip(QStringLiteral("Сохранить профиль"));
+    Save->setToolTip(ProfileTexts()("SaveProfile"));
     ToolBar->addSeparator();
     New =
         ToolBar->addAction(QIcon(QStringLiteral(":/icons/new-report.svg")), QStringLiteral("New"));
     New->setObjectName(QStringLiteral("New"));
-    New->setToolTip(QStringLiteral("Новый профиль"));
+    New->setToolTip(ProfileTexts()("NewProfile"));
     Delete = ToolBar->addAction(QIcon(QStringLiteral(":/icons/delete-report.svg")),
                                 QStringLiteral("Delete"));
     Delete->setObjectName(QStringLiteral("Delete"));
-    Delete->setToolTip(QStringLiteral("Удалить профиль"));
+    Delete->setToolTip(ProfileTexts()("DeleteProfile"));
     lbProfile = new QListWidget(this);
     lbProfile->setObjectName(QStringLiteral("lbProfile"));
-    lbProfile->setToolTip(QStringLiteral("Список профилей"));
+    lbProfile->setToolTip(ProfileTexts()("ProfileList"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(2);

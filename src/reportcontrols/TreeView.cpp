@@ -1,4 +1,5 @@
 #include "reportcontrols/TreeView.h"
+#include "reportcontrols/ControlTexts.h"
 
 #include "platform/Exception.h"
 
@@ -28,9 +29,7 @@ void TfrxTreeView::AddRoot(const QString& id, const QString& name) {
 
 void TfrxTreeView::AddChild(const QString& id, const QString& name) {
     if (FCurrentRoot < 0)
-        throw platform::Exception(
-            QStringLiteral("%1: AddChild без корневого узла (сначала вызовите AddRoot)")
-                .arg(objectName()));
+        throw platform::Exception(TreeViewTexts()("AddChildWithoutRoot").arg(objectName()));
     FRoots[size_t(FCurrentRoot)].Children.push_back({Cut(id), Cut(name), cbUnchecked});
     ++FStructureRevision;
 }

@@ -199,8 +199,9 @@ void TFrComponents::PrepareReportHost(TReportHostWindow& window) {
         const ExportFormat format = registered.Slot->Format;
         if (format == ExportFormat::DotMatrix)
             continue;
-        window.AddExportItem(registered.Slot->Description + QStringLiteral("..."),
-                             registered.Position);
+        window.AddExportItem(
+            reportengine::ExportFilterDescription(registered.Slot->Format) + QStringLiteral("..."),
+            registered.Position);
         if (format == ExportFormat::PDF)
             window.SetQuickPdf(ExportFilter(registered.Position), quick);
         if (!noEmail && format == ExportFormat::Mail)
@@ -352,6 +353,10 @@ QString TFrComponents::TemplateBaseName() const {
 QString TFrComponents::TemplateProfilesKey() const {
     return QStringLiteral("\\Software\\TAMUR\\ZARIN_PRO\\Vellumar\\TemplateProfile\\") +
            TemplateBaseName();
+}
+
+const platform::StringTable& ReportHostTexts() {
+    return HostTexts();
 }
 
 }  // namespace reporthost

@@ -12,6 +12,8 @@
 // the global `FrComponents` while it exists. Thread contract: UI thread only.
 #pragma once
 
+#include "platform/LangDispatcher.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -148,5 +150,8 @@ private:
 
 // The host while it exists.
 extern TFrComponents* FrComponents;
+
+// The module's texts (for checking the language file against every window).
+const platform::StringTable& ReportHostTexts();
 
 }  // namespace reporthost

@@ -82,4 +82,8 @@ void TPasswordDlg::PasswordChange(const QString& text) {
     OKBtn->setEnabled(!text.isEmpty());
 }
 
+const platform::StringTable& PasswordDlgTexts() {
+    return Texts();
+}
+
 }  // namespace session

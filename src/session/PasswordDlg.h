@@ -5,6 +5,8 @@
 // sign-in ends. The box holds a secret: whoever reads it clears it again (ClearPassword).
 #pragma once
 
+#include "platform/LangDispatcher.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -34,5 +36,8 @@ public:
 private:
     void PasswordChange(const QString& text);
 };
+
+// The dialog's texts (for checking the language file against every window).
+const platform::StringTable& PasswordDlgTexts();
 
 }  // namespace session

@@ -101,7 +101,7 @@ TEST_F(AppTest, LanguageFileTranslatesAndMissingTextsFallBackToBuiltIn) {
                 sandbox.appDir() + "lang/vellumar_LANG.sib");  // found whatever the letter case
     auto form = startProgram();
     EXPECT_EQ(form->FileMenu->title(), "&File");
-    EXPECT_EQ(MainTexts()("IDS_2"), "Зарин Про. Управляющая оболочка");  // not in the file
+    EXPECT_EQ(MainTexts()("IDS_2"), "Зарин Про. Управляющая оболочка");  // the shell's title
 }
 
 TEST_F(AppTest, SecondInstanceSaysSoRequestsTerminationAndStillSavesItsLayout) {

@@ -81,3 +81,24 @@ TEST(LangDispatcher, TablesUseTheFileForTheActiveLanguageAndFallBackToBuiltIn) {
     ASSERT_TRUE(d.setFileName(sandbox.path() + "/missing.sib"));  // missing: built-in texts
     EXPECT_EQ(table("B"), "Русское B");
 }
+
+TEST(LangFile, ABackslashKeepsASpaceAtEitherEndOfAText) {
+    struct Case {
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"K.2=Folder\\ ", "Folder "},
+        {"K.2=Folder\\   \r", "Folder "},  // only the escaped space; CRLF line
+        {"K.2=\\ to folder\\ ", " to folder "},
+        {"K.2=  ends in a backslash \\\\  ", "ends in a backslash \\"},  // "\\" is no escape
+        {"  K.2=lone backslash\\", "lone backslash\\"},                  // nothing after it
+        {"K.2=\\ ", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto contents = platform::parseLangFile(QByteArray("[W]\n") + c.line + "\n");
+        EXPECT_EQ(contents.texts.value(platform::LangFileContents::slot("W", "K")).value(2),
+                  QString::fromUtf8(c.text));
+    }
+}

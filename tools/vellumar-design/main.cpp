@@ -6,6 +6,9 @@
 // (file, line, column) is shown; the exit status is then 2. A missing FILE starts a new report
 // that saves to that name.
 // Thread contract: the main thread runs everything.
+#include "app/LanguagesData.h"
+#include "app/ZarinLangData.h"
+#include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "reportcontrols/ControlLib.h"
@@ -24,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -44,6 +48,11 @@ int main(int argc, char** argv) {
             return 0;
         }
     QApplication app(argc, argv);
+    // The same language as the program's: its language files and "LangActive".
+    if (platform::runsInstalled())
+        TLanguages::SetUpFirstLanguage();
+    std::unique_ptr<TZarinLang> zarinLang(CreateZarinLang());
+    TLanguages languages;
     reportcontrols::RegisterReportControls();
     reportfunctions::RegisterFunctionLibrary();
     session::TDataDB dataDB;

@@ -1,4 +1,5 @@
 #include "reportengine/designer/DesignerDocument.h"
+#include "reportengine/designer/DesignerTexts.h"
 
 #include "platform/AtomicFile.h"
 #include "reportengine/io/TemplateFile.h"
@@ -664,40 +665,36 @@ bool TfrxDesignerDocument::SetProperties(const QList<QPair<QString, QString>>& v
             LengthUnit unit;
             if (path == QLatin1String("Name")) {
                 if (FSelection.size() > 1)
-                    return fail(QStringLiteral("Имя задается одному объекту"));
+                    return fail(designertexts::T("NameOfOne"));
                 static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
                 if (!ident.match(text).hasMatch())
-                    return fail(
-                        QStringLiteral("Имя должно начинаться с латинской буквы и состоять из "
-                                       "латинских букв, цифр и знаков подчёркивания"));
+                    return fail(designertexts::T("NameRule"));
                 TfrxComponent* other = FReport.FindObject(text);
                 if (other && other != c)
-                    return fail(QStringLiteral("Имя «%1» уже занято").arg(text));
+                    return fail(designertexts::T("NameTaken").arg(text));
                 value = text;
             } else if (IsReferenceType(slot.Property)) {
                 TfrxComponent* target = text.isEmpty() ? nullptr : FReport.FindObject(text);
                 const QMetaObject* wanted = slot.Property.metaType().metaObject();
                 if (!text.isEmpty() &&
                     (!target || !wanted || !target->metaObject()->inherits(wanted)))
-                    return fail(QStringLiteral("Нет объекта «%1» подходящего вида").arg(text));
+                    return fail(designertexts::T("NoFittingObject").arg(text));
                 value = QVariant::fromValue<QObject*>(target);
             } else if (PropertyLengthUnit(*c, path, unit)) {
                 double length = 0;
                 if (!ParseLength(text, unit, length))
-                    return fail(
-                        QStringLiteral("«%1» не является длиной (например, 5 мм, 1 cm, 0.5 in)")
-                            .arg(text));
+                    return fail(designertexts::T("NotALength").arg(text));
                 value = length;
             } else if (int colour = 0;
                        slot.Path.endsWith(QLatin1String("Color")) && ColourByName(text, colour)) {
                 value = colour;
             } else if (!ParseValue(slot.Property, text, value)) {
-                return fail(QStringLiteral("Недопустимое значение «%1»").arg(text));
+                return fail(designertexts::T("BadValueOf").arg(text));
             }
             pending.push_back({slot, value, c});
         }
     if (pending.empty())
-        return fail(QStringLiteral("У выделенных объектов нет свойства %1")
+        return fail(designertexts::T("NoSuchProperty")
                         .arg(values.isEmpty() ? QString() : values.front().first));
     bool written = true;
     Change([&] {
@@ -715,7 +712,7 @@ bool TfrxDesignerDocument::SetProperties(const QList<QPair<QString, QString>>& v
                     StackBands(*page);
         }
     });
-    return written ? true : fail(QStringLiteral("Недопустимое значение"));
+    return written ? true : fail(designertexts::T(designertexts::kBadValue));
 }
 
 QString TfrxDesignerDocument::CommonValue(const QString& path, bool* differs) const {

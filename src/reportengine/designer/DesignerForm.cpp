@@ -123,7 +123,7 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport& report, QWidget* parent)
     setCentralWidget(central);
 
     FInspector = new TfrxObjectInspector(*FDoc);
-    auto* inspectorDock = new QDockWidget(T(kInspector), this);
+    auto* inspectorDock = new QDockWidget(T(kPropertiesPanel), this);
     inspectorDock->setObjectName("InspectorDock");
     inspectorDock->setWidget(FInspector);
     addDockWidget(Qt::LeftDockWidgetArea, inspectorDock);
@@ -277,7 +277,7 @@ void TfrxDesignerForm::BuildActions() {
         bool ok = false;
         const QString text = QInputDialog::getText(
             this, T(kTitle), T(kGridSizePrompt), QLineEdit::Normal,
-            QStringLiteral("%1 мм").arg(FWorkspace->Grid().Size / fr01cm, 0, 'g', 4), &ok);
+            T("GridSizeValue").arg(FWorkspace->Grid().Size / fr01cm, 0, 'g', 4), &ok);
         double px = 0;
         if (!ok)
             return;
@@ -623,7 +623,7 @@ void TfrxDesignerForm::EditPageSettings() {
     columns->setRange(0, 20);
     columns->setValue(page->Columns);
     if (auto* form = dialog.findChild<QFormLayout*>())
-        form->addRow(QStringLiteral("Колонки"), columns);
+        form->addRow(T("Columns"), columns);
     else if (auto* box = qobject_cast<QBoxLayout*>(dialog.layout()))
         box->insertWidget(box->count() - 1, columns);
     if (dialog.exec() != QDialog::Accepted)

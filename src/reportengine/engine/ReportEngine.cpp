@@ -1,4 +1,5 @@
 #include "reportengine/engine/ReportEngine.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include "reportengine/model/DialogRunner.h"
 #include "reportengine/model/Pages.h"
@@ -211,15 +212,13 @@ void TfrxEngine::CheckDataBindings() const {
     }
     if (bindings.size() == 1)
         throw platform::Exception(
-            QStringLiteral("Бэнд \"%1\" связан с набором данных \"%2\", которого нет в отчете")
-                .arg(bindings[0].first, bindings[0].second));
+            ReportTexts()("NoDataset").arg(bindings[0].first, bindings[0].second));
     if (bindings.size() > 1) {
         QStringList each;
         for (const auto& [band, dataset] : bindings)
-            each << QStringLiteral("бэнд \"%1\" с набором \"%2\"").arg(band, dataset);
+            each << ReportTexts()("NoDatasetItem").arg(band, dataset);
         throw platform::Exception(
-            QStringLiteral("В отчете нет наборов данных, с которыми связаны бэнды: %1")
-                .arg(each.join(QStringLiteral("; "))));
+            ReportTexts()("NoDatasets").arg(each.join(QStringLiteral("; "))));
     }
 }
 
@@ -293,9 +292,7 @@ void TfrxEngine::WarnOfMissingHandlers() {
                 continue;
             const TfrxLoadWarning warning{
                 FReport.FileName, c->SourceLine,
-                QStringLiteral("объект \"%1\" вызывает в событии %2 процедуру \"%3\", которой нет "
-                               "в сценарии; событие пропущено")
-                    .arg(c->objectName(), name, handler)};
+                ReportTexts()("MissingHandler").arg(c->objectName(), name, handler)};
             // Prepared again (a new preview), the same template has the same fault: said once.
             const bool said = std::any_of(
                 FReport.LoadWarnings.cbegin(), FReport.LoadWarnings.cend(),
@@ -883,7 +880,7 @@ bool TfrxEngine::ResolveData(const QString& name, const QString& field, Variant&
     // stack overflow.
     int& depth = FVariableDepth[name.toLower()];
     if (depth > 0)
-        throw platform::Exception(QStringLiteral("Переменная \"%1\" ссылается на себя").arg(name));
+        throw platform::Exception(ReportTexts()("SelfReference").arg(name));
     ++depth;
     try {
         value = stored.ToString().trimmed().isEmpty() ? Variant() : FScript->Evaluate(stored.ToString());

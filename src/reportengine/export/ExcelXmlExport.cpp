@@ -1,4 +1,5 @@
 #include "reportengine/export/ExcelXmlExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportRegistry.h"
 
@@ -59,7 +60,7 @@ public:
         collectStyles();
         writeStyles();
         w.writeStartElement(QStringLiteral("Worksheet"));
-        w.writeAttribute(kSheetNs, QStringLiteral("Name"), QStringLiteral("Лист1"));
+        w.writeAttribute(kSheetNs, QStringLiteral("Name"), ExportTexts()("SheetName"));
         writeTable();
         writeOptions();
         w.writeEndElement();  // Worksheet

@@ -1,4 +1,5 @@
 #include "reportengine/export/ExportFilter.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "platform/StagedFiles.h"
 
@@ -18,39 +19,38 @@ namespace reportengine {
 QString SystemErrorText(int code) {
     switch (code) {
         case ENOSPC:
-            return QStringLiteral("на диске нет свободного места");
+            return ExportTexts()("ErrNoSpace");
         case EDQUOT:
-            return QStringLiteral("исчерпана дисковая квота");
+            return ExportTexts()("ErrQuota");
         case EFBIG:
-            return QStringLiteral("файл слишком велик");
+            return ExportTexts()("ErrFileTooBig");
         case EACCES:
         case EPERM:
-            return QStringLiteral("нет прав на запись");
+            return ExportTexts()("ErrNoAccess");
         case EROFS:
-            return QStringLiteral("диск доступен только для чтения");
+            return ExportTexts()("ErrReadOnlyDisk");
         case ENOENT:
-            return QStringLiteral("нет такой папки");
+            return ExportTexts()("ErrNoFolder");
         case ENOTDIR:
-            return QStringLiteral("часть пути не является папкой");
+            return ExportTexts()("ErrNotFolder");
         case EISDIR:
-            return QStringLiteral("это папка");
+            return ExportTexts()("ErrIsFolder");
         case ENAMETOOLONG:
-            return QStringLiteral("слишком длинное имя");
+            return ExportTexts()("ErrNameTooLong");
         case EIO:
-            return QStringLiteral("ошибка ввода-вывода");
+            return ExportTexts()("ErrIo");
         case EMFILE:
         case ENFILE:
-            return QStringLiteral("открыто слишком много файлов");
+            return ExportTexts()("ErrTooManyFiles");
         default:
-            return QStringLiteral("системная ошибка %1 (%2)")
+            return ExportTexts()("ErrSystem")
                 .arg(code)
                 .arg(QString::fromLocal8Bit(std::strerror(code)));
     }
 }
 
 bool TfrxCustomExportFilter::FileError(const QString& finalPath, int code) {
-    return SetError(
-        QStringLiteral("Не удалось записать файл %1: %2").arg(finalPath, SystemErrorText(code)));
+    return SetError(ExportTexts()("FileNotWritten").arg(finalPath, SystemErrorText(code)));
 }
 
 TfrxCustomExportFilter::TfrxCustomExportFilter(QObject* parent) : QObject(parent) {}
@@ -95,10 +95,10 @@ bool TfrxCustomExportFilter::Export(const TfrxPreparedPages& pages) {
     FTerminated = false;
     FStaged.clear();
     if (TargetPath().isEmpty())
-        return SetError(QStringLiteral("Не указано имя файла для экспорта"));
+        return SetError(ExportTexts()("NoFileName"));
     const std::vector<int> chosen = ParsePageNumbers(FPageNumbers, pages.Count());
     if (chosen.empty())
-        return SetError(QStringLiteral("В отчете нет страниц для экспорта"));
+        return SetError(ExportTexts()("NoPages"));
     emit progressStart(kProgressExporting, int(chosen.size()));
     bool ok = run(pages, chosen);
     ok = ok && commitStaged();
@@ -120,7 +120,7 @@ bool TfrxCustomExportFilter::run(const TfrxPreparedPages& pages, const std::vect
             ok = page && ExportPage(*page, chosen[i], int(i));
             emit progress(kProgressExporting, chosen[i] + 1);
             if (ok && FTerminated)
-                ok = SetError(QStringLiteral("Экспорт прерван"));
+                ok = SetError(ExportTexts()("Cancelled"));
         }
     } catch (const std::exception& e) {
         ok = SetError(QString::fromUtf8(e.what()));
@@ -195,11 +195,10 @@ bool TfrxCustomExportFilter::commitStaged() {
         const bool replacing = ::stat(target.constData(), &old) == 0;
         if (replacing &&
             (S_ISDIR(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-            return SetError(
-                QStringLiteral("%1: файл доступен только для чтения или это папка").arg(s.Final));
+            return SetError(ExportTexts()("ReadOnlyTarget").arg(s.Final));
         const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            return SetError(QStringLiteral("%1: файл не записан").arg(s.Final));
+            return SetError(ExportTexts()("TargetNotWritten").arg(s.Final));
         // Writers that create their own files (giflib, temporary files) make them private; the
         // result gets the mode of the file it replaces, or that of any new file.
         ::fchmod(fd, replacing ? (old.st_mode & 07777) : (0666 & ~CurrentUmask()));

@@ -1,4 +1,5 @@
 #include "reportengine/export/ExportRegistry.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/CsvExport.h"
 #include "reportengine/export/ExcelXmlExport.h"
@@ -51,7 +52,7 @@ const std::vector<ExportFilterSlot>& ExportFilterSlots() {
 }
 
 QString ExportFilterDescription(ExportFormat format) {
-    return ExportFilterSlots()[std::size_t(format)].Description;
+    return ExportTexts()(QString::fromLatin1(ExportFilterSlots()[std::size_t(format)].ClassName));
 }
 
 std::vector<RegisteredExportFilter> RegisteredExportFilters() {

@@ -1,4 +1,5 @@
 #include "reportengine/export/HtmlExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportGrid.h"
 #include "reportengine/export/ExportRegistry.h"
@@ -67,9 +68,7 @@ bool TfrxHTMLExport::Start(int) {
     FClassOfKey.clear();
     FStyleSheet.clear();
     FBody = std::make_unique<QTemporaryFile>();
-    return FBody->open() ||
-           SetError(
-               QStringLiteral("Не удалось создать временный файл: %1").arg(FBody->errorString()));
+    return FBody->open() || SetError(ExportTexts()("TempNotCreated").arg(FBody->errorString()));
 }
 
 QString TfrxHTMLExport::styleClass(const SheetCellStyle& style) {
@@ -85,8 +84,7 @@ QString TfrxHTMLExport::styleClass(const SheetCellStyle& style) {
 bool TfrxHTMLExport::ExportPage(const PreparedPage& page, int, int ordinal) {
     const QByteArray html = pageHtml(page, ordinal);
     return FBody->write(html) == html.size() ||
-           SetError(
-               QStringLiteral("Не удалось записать временный файл: %1").arg(FBody->errorString()));
+           SetError(ExportTexts()("TempNotWritten").arg(FBody->errorString()));
 }
 
 QByteArray TfrxHTMLExport::pageHtml(const PreparedPage& page, int ordinal) {

@@ -1,4 +1,5 @@
 #include "reportengine/export/ImageExports.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/render/PageRenderer.h"
@@ -54,8 +55,7 @@ bool TfrxCustomImageExport::Start(int pageCount) {
 bool TfrxCustomImageExport::ExportPage(const PreparedPage& page, int pageIndex, int) {
     const QImage img = RenderPageImage(page, FResolution, FMonochrome);
     if (img.isNull())
-        return SetError(QStringLiteral("Страница слишком велика для разрешения %1 точек на дюйм")
-                            .arg(FResolution));
+        return SetError(ExportTexts()("PageTooLarge").arg(FResolution));
     return WriteImage(img, PageFileName(TargetPath(), pageIndex));
 }
 

@@ -1,4 +1,5 @@
 #include "reportengine/export/MailExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "platform/Exception.h"
 #include "reportengine/export/ExportRegistry.h"
@@ -23,7 +24,7 @@ std::unique_ptr<TfrxCustomExportFilter> createByClassName(const QString& classNa
 }  // namespace
 
 TfrxMailExport::TfrxMailExport(QObject* parent) : TfrxCustomExportFilter(parent) {
-    FFileName = QStringLiteral("Отчет");
+    FFileName = ExportTexts()("AttachmentName");
 }
 
 TfrxMailExport::~TfrxMailExport() = default;
@@ -66,13 +67,13 @@ bool TfrxMailExport::Start(int) {
     QStringList to;
     QString bad;
     if (!SplitAddresses(FAddress, &to, &bad))
-        return SetError(QStringLiteral("Неверный адрес получателя: \"%1\"").arg(bad));
+        return SetError(ExportTexts()("BadRecipient").arg(bad));
     if (to.isEmpty())
-        return SetError(QStringLiteral("Не указан адрес получателя"));
+        return SetError(ExportTexts()("NoRecipient"));
     if (!IsPlainAddress(FFromMail.trimmed()))
-        return SetError(QStringLiteral("Неверный адрес отправителя: \"%1\"").arg(FFromMail));
+        return SetError(ExportTexts()("BadSender").arg(FFromMail));
     if (!AttachmentFilter())
-        return SetError(QStringLiteral("Неизвестный формат вложения \"%1\"").arg(FExportFilter));
+        return SetError(ExportTexts()("UnknownAttachmentFormat").arg(FExportFilter));
     FPages = std::make_unique<TfrxPreparedPages>();
     return true;
 }
@@ -91,12 +92,11 @@ bool TfrxMailExport::Finish(bool ok) {
 bool TfrxMailExport::send() {
     QTemporaryDir folder;
     if (!folder.isValid())
-        return SetError(
-            QStringLiteral("Не удалось создать временную папку: %1").arg(folder.errorString()));
+        return SetError(ExportTexts()("TempFolderNotCreated").arg(folder.errorString()));
     TfrxCustomExportFilter& attachment = *AttachmentFilter();
     QString base = QFileInfo(FFileName).fileName();
     if (base.isEmpty())
-        base = QStringLiteral("Отчет");
+        base = ExportTexts()("AttachmentName");
     attachment.SetFileName(folder.filePath(base + attachment.DefaultExt()));
     attachment.setProperty("DefaultPath", QString());
     attachment.setProperty("PageNumbers", QString());
@@ -123,7 +123,7 @@ bool TfrxMailExport::send() {
         message.Attachments.push_back({file.fileName(), f.readAll()});
     }
     if (message.Attachments.empty())
-        return SetError(QStringLiteral("Вложение не записано"));
+        return SetError(ExportTexts()("AttachmentNotWritten"));
 
     SmtpServer server;
     server.Host = FSmtpHost;

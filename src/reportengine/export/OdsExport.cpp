@@ -1,4 +1,5 @@
 #include "reportengine/export/OdsExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/export/OdfParts.h"
@@ -111,7 +112,7 @@ public:
         w.writeStartElement(kOffice, "body");
         w.writeStartElement(kOffice, "spreadsheet");
         w.writeStartElement(kTable, "table");
-        w.writeAttribute(kTable, "name", QStringLiteral("Лист1"));
+        w.writeAttribute(kTable, "name", ExportTexts()("SheetName"));
         for (int c = 0; c < FGrid.ColCount(); ++c) {
             w.writeEmptyElement(kTable, "table-column");
             w.writeAttribute(kTable, "style-name", FColumnStyle[std::size_t(c)]);

@@ -1,4 +1,5 @@
 #include "reportengine/export/PdfExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/render/PageRenderer.h"
@@ -67,11 +68,11 @@ bool TfrxPDFExport::ExportPage(const PreparedPage& page, int, int ordinal) {
         FWriter->setPageLayout(layoutFor(page));
         FPainter = std::make_unique<QPainter>();
         if (!FPainter->begin(FWriter.get()))
-            return SetError(tr("Cannot start the PDF document"));
+            return SetError(ExportTexts()("PdfNotStarted"));
     } else {
         FWriter->setPageLayout(layoutFor(page));
         if (!FWriter->newPage())
-            return SetError(tr("Cannot add a page to the PDF document"));
+            return SetError(ExportTexts()("PdfPageNotAdded"));
     }
     RenderOptions options;
     options.Background = FBackground;
@@ -94,7 +95,7 @@ bool TfrxPDFExport::Finish(bool ok) {
         pdf = FixVolatileFields(std::move(pdf));
     const QByteArray prefs = ViewerPreferences();
     if (!prefs.isEmpty() && !AppendCatalogEntries(pdf, "/ViewerPreferences " + prefs))
-        return SetError(tr("Cannot add the viewer settings to the PDF document"));
+        return SetError(ExportTexts()("PdfViewerNotSet"));
     return WriteOutputFile(TargetPath(), pdf);
 }
 

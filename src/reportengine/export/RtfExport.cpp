@@ -1,4 +1,5 @@
 #include "reportengine/export/RtfExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportGrid.h"
 #include "reportengine/export/ExportRegistry.h"
@@ -134,8 +135,7 @@ bool TfrxRTFExport::Start(int) {
     FColors.clear();
     FBody = std::make_unique<QTemporaryFile>();
     if (!FBody->open())
-        return SetError(
-            QStringLiteral("Не удалось создать временный файл: %1").arg(FBody->errorString()));
+        return SetError(ExportTexts()("TempNotCreated").arg(FBody->errorString()));
     return true;
 }
 
@@ -285,8 +285,7 @@ bool TfrxRTFExport::ExportPage(const PreparedPage& page, int, int ordinal) {
     }
     bytes += body;
     if (FBody->write(bytes) != bytes.size())
-        return SetError(
-            QStringLiteral("Не удалось записать временный файл: %1").arg(FBody->errorString()));
+        return SetError(ExportTexts()("TempNotWritten").arg(FBody->errorString()));
     return true;
 }
 

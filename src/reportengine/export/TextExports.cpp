@@ -1,4 +1,5 @@
 #include "reportengine/export/TextExports.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "platform/Cp1251.h"
 #include "reportengine/export/ExportRegistry.h"
@@ -137,7 +138,7 @@ QByteArray TfrxDotMatrixExport::styleChange(std::uint8_t from, std::uint8_t to) 
 bool TfrxDotMatrixExport::Start(int) {
     FModel = EscapeModel(FEscModel);
     if (!FModel)
-        return SetError(tr("Unknown printer escape model %1").arg(FEscModel));
+        return SetError(ExportTexts()("UnknownEscModel").arg(FEscModel));
     QString error;
     if (!openTextOutput(FOut, StagingPath(), TargetPath(), &error))
         return SetError(error);

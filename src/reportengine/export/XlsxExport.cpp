@@ -1,4 +1,5 @@
 #include "reportengine/export/XlsxExport.h"
+#include "reportengine/export/ExportTexts.h"
 
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/render/Colors.h"
@@ -207,11 +208,10 @@ QString TfrxXLSExport::GetDescription() const {
 
 bool TfrxXLSExport::WriteSheet(const ExportGrid& grid, const SheetRows& rows) {
     if (!QFileInfo(TargetPath()).dir().exists())  // the library would complain on stderr
-        return SetError(tr("%1: the folder does not exist").arg(TargetPath()));
+        return SetError(ExportTexts()("NoSuchFolder").arg(TargetPath()));
     // Beyond these the library drops cells without a word; better no file than a cut one.
     if (rows.Count > LXW_ROW_MAX || grid.ColCount() > LXW_COL_MAX)
-        return SetError(tr("The report needs %1 rows and %2 columns; an Excel sheet holds at most "
-                           "%3 rows and %4 columns")
+        return SetError(ExportTexts()("SheetTooLarge")
                             .arg(rows.Count)
                             .arg(grid.ColCount())
                             .arg(LXW_ROW_MAX)
@@ -224,8 +224,9 @@ bool TfrxXLSExport::WriteSheet(const ExportGrid& grid, const SheetRows& rows) {
     options.tmpdir = const_cast<char*>(tmp.constData());
     lxw_workbook* book = workbook_new_opt(path.constData(), &options);
     if (!book)
-        return SetError(tr("Cannot create %1").arg(TargetPath()));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Лист1");
+        return SetError(ExportTexts()("CannotCreate").arg(TargetPath()));
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(book, ExportTexts()("SheetName").toUtf8().constData());
     Writer writer(book, grid, rows, FBackground, FAsText);
     if (sheet)
         writer.Write(sheet, FExportPictures);

@@ -2,6 +2,7 @@
 // template format.
 #include "platform/AtomicFile.h"
 #include "reportengine/io/TemplateFile.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,10 @@ bool TfrxReport::LoadFromFile(const QString& path) {
     if (!QFileInfo(path).isFile())
         return false;
     if (!file.open(QIODevice::ReadOnly))
-        throw EReportFileError(
-            QStringLiteral("%1: файл не удалось прочитать (%2)").arg(path, file.errorString()), 0);
+        throw EReportFileError(ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EReportFileError(
-            QStringLiteral("%1: файл не удалось прочитать (%2)").arg(path, file.errorString()), 0);
+        throw EReportFileError(ReportTexts()("FileNotRead").arg(path, file.errorString()), 0);
     ReadTemplate(*this, bytes, path);
     FileName = path;
     return true;

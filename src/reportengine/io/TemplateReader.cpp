@@ -6,6 +6,7 @@
 #include "reportengine/io/TemplateValues.h"
 #include "reportengine/model/ClassRegistry.h"
 #include "reportengine/model/Pages.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -48,17 +49,17 @@ QString Expected(const QMetaProperty& p) {
         const QMetaEnum e = p.enumerator();
         for (int i = 0; i < e.keyCount(); ++i)
             names << QString::fromLatin1(e.key(i));
-        return QStringLiteral("ожидается одно из: %1").arg(names.join(QStringLiteral(", ")));
+        return ReportTexts()("ExpectedOneOf").arg(names.join(QStringLiteral(", ")));
     }
     switch (p.metaType().id()) {
         case QMetaType::Bool:
-            return QStringLiteral("ожидается True или False");
+            return ReportTexts()("ExpectedBoolean");
         case QMetaType::Int:
-            return QStringLiteral("ожидается целое число");
+            return ReportTexts()("ExpectedInteger");
         case QMetaType::Double:
-            return QStringLiteral("ожидается число");
+            return ReportTexts()("ExpectedNumber");
         default:
-            return QStringLiteral("значение не подходит свойству");
+            return ReportTexts()("ExpectedOther");
     }
 }
 
@@ -72,19 +73,17 @@ void CheckPageArea(const TfrxReportPage& page, const QString& url, int line) {
     const double height = paperHeight - kept(page.TopMargin) - kept(page.BottomMargin);
     if (paperWidth > 0 && paperHeight > 0 && width > 0 && height > 0)
         return;
-    throw EReportFileError(
-        QStringLiteral("%1:%2: у страницы \"%3\" нет области печати: бумага %4 x %5 мм, поля "
-                       "слева %6, справа %7, сверху %8, снизу %9 мм")
-            .arg(url)
-            .arg(line)
-            .arg(page.objectName())
-            .arg(page.PaperWidth())
-            .arg(page.PaperHeight())
-            .arg(page.LeftMargin)
-            .arg(page.RightMargin)
-            .arg(page.TopMargin)
-            .arg(page.BottomMargin),
-        line);
+    throw EReportFileError(ReportTexts()("NoPrintableArea")
+                               .arg(url)
+                               .arg(line)
+                               .arg(page.objectName())
+                               .arg(page.PaperWidth())
+                               .arg(page.PaperHeight())
+                               .arg(page.LeftMargin)
+                               .arg(page.RightMargin)
+                               .arg(page.TopMargin)
+                               .arg(page.BottomMargin),
+                           line);
 }
 
 class Reader {
@@ -142,7 +141,7 @@ private:
         }
         QVariant value;
         if (!ParseValue(slot.Property, text, value) || !slot.Property.write(slot.Target, value)) {
-            Warn(node, QStringLiteral("недопустимое значение \"%1\" свойства %2.%3 (%4)")
+            Warn(node, ReportTexts()("BadValue")
                            .arg(text, c.objectName(), slot.Path, Expected(slot.Property)));
             c.ExtraAttributes.append({slot.Path, text});
         }
@@ -167,12 +166,12 @@ private:
     void Object(xmlNode* node, const QString& tag, TfrxComponent& parent, int depth) {
         const TfrxClassInfo* info = TfrxClassRegistry::Instance().Find(tag);
         if (!info || info->Meta->inherits(&TfrxReport::staticMetaObject)) {
-            Warn(node, QStringLiteral("неизвестный элемент <%1> пропущен").arg(tag));
+            Warn(node, ReportTexts()("UnknownElement").arg(tag));
             KeepElement(node, parent);
             return;
         }
         if (depth >= MaxNesting) {
-            Warn(node, QStringLiteral("элемент <%1> вложен слишком глубоко и пропущен").arg(tag));
+            Warn(node, ReportTexts()("TooDeep").arg(tag));
             return;
         }
         TfrxComponent* c = info->Create(&parent);
@@ -186,9 +185,7 @@ private:
         if (!c->objectName().isEmpty()) {
             const QString key = c->objectName().toLower();
             if (const auto first = FNames.constFind(key); first != FNames.constEnd())
-                Warn(node, QStringLiteral("имя \"%1\" уже занято объектом в строке %2")
-                               .arg(c->objectName())
-                               .arg(*first));
+                Warn(node, ReportTexts()("DuplicateName").arg(c->objectName()).arg(*first));
             else
                 FNames.insert(key, c->SourceLine);
         }
@@ -261,7 +258,7 @@ private:
     void PropDataLists(xmlNode* node, TfrxComponent& c, const QString& hex) {
         std::vector<PropEntry> entries;
         if (!DecodePropData(hex, entries))
-            Warn(node, QStringLiteral("повреждены данные PropData объекта %1").arg(c.objectName()));
+            Warn(node, ReportTexts()("BadPropData").arg(c.objectName()));
         for (const PropEntry& e : entries) {
             if (e.Name == QLatin1String("Datasets") && &c == &FReport) {
                 for (const auto& g : e.Value.Groups(2))
@@ -324,13 +321,13 @@ private:
 }  // namespace
 
 QString MissingReferenceText(const QString& owner, const QString& path, const QString& name) {
-    return QStringLiteral("%1.%2: в отчете нет объекта \"%3\"").arg(owner, path, name);
+    return ReportTexts()("NoSuchObject").arg(owner, path, name);
 }
 
 void ReadTemplate(TfrxReport& report, const QByteArray& bytes, const QString& url) {
     const QByteArray text = NormalizeTemplateBytes(bytes);
     if (text.size() > INT_MAX)
-        throw EReportFileError(QStringLiteral("%1: the file is too large").arg(url), 0);
+        throw EReportFileError(ReportTexts()("FileTooLarge").arg(url), 0);
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(text.constData(), int(text.size()),
                                                        url.toUtf8().constData(), "UTF-8", options));

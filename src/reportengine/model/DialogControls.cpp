@@ -1,4 +1,5 @@
 #include "reportengine/model/DialogControls.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include "platform/DateTime.h"
 #include "reportengine/model/DialogRunner.h"
@@ -51,7 +52,7 @@ Variant ServeCheckList(script::HostCall& call) {
         return Variant();
     const int index = int(call.Args.at(0).ToInt64());
     if (index < 0 || index >= list->Items.size())
-        throw platform::Exception(QStringLiteral("индекс %1 вне границ списка").arg(index));
+        throw platform::Exception(ReportTexts()("ListIndex").arg(index));
     const bool isState = call.Member.compare(QLatin1String("State"), Qt::CaseInsensitive) == 0;
     if (call.IsWrite) {
         const int state = isState ? int(call.Value.ToInt64())

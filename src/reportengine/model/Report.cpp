@@ -1,4 +1,5 @@
 #include "reportengine/model/Report.h"
+#include "reportengine/model/ReportTexts.h"
 
 #include "reportengine/model/Pages.h"
 #include "reportengine/pages/PreparedPages.h"

@@ -1,4 +1,5 @@
 #include "reportengine/preview/PageSetupDialog.h"
+#include "reportengine/preview/PreviewTexts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,7 +23,7 @@ struct Paper {
 };
 constexpr Paper kPapers[] = {
     {9, "A4", 210, 297},         {8, "A3", 297, 420},        {11, "A5", 148, 210},
-    {1, "Letter", 215.9, 279.4}, {5, "Legal", 215.9, 355.6}, {256, "Другой", 0, 0},
+    {1, "Letter", 215.9, 279.4}, {5, "Legal", 215.9, 355.6}, {256, nullptr, 0, 0},
 };
 constexpr int kCustomPaper = 256;
 
@@ -31,7 +32,7 @@ QDoubleSpinBox* MillimetreBox(QWidget* parent, const char* name, double max) {
     box->setObjectName(name);
     box->setRange(0, max);
     box->setDecimals(1);
-    box->setSuffix(QStringLiteral(" мм"));
+    box->setSuffix(PreviewTexts()("Millimetres"));
     return box;
 }
 
@@ -65,16 +66,17 @@ void ApplyPageSettings(TfrxReport& report, const PageSettings& s) {
 
 TfrxPageSetupDialog::TfrxPageSetupDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("TfrxPageSetupDialog");
-    setWindowTitle(QStringLiteral("Параметры страницы"));
+    setWindowTitle(PreviewTexts()("PageSetup.Caption"));
     PaperCB = new QComboBox(this);
     PaperCB->setObjectName("PaperCB");
     for (const Paper& p : kPapers)
-        PaperCB->addItem(QString::fromUtf8(p.Name), p.Code);
+        PaperCB->addItem(p.Name ? QString::fromLatin1(p.Name) : PreviewTexts()("CustomPaper"),
+                         p.Code);
     WidthE = MillimetreBox(this, "WidthE", 2000);
     HeightE = MillimetreBox(this, "HeightE", 2000);
     WidthE->setMinimum(10), HeightE->setMinimum(10);
-    PortraitRB = new QRadioButton(QStringLiteral("Книжная"), this);
-    LandscapeRB = new QRadioButton(QStringLiteral("Альбомная"), this);
+    PortraitRB = new QRadioButton(PreviewTexts()("Portrait"), this);
+    LandscapeRB = new QRadioButton(PreviewTexts()("Landscape"), this);
     LeftE = MillimetreBox(this, "LeftE", 500);
     TopE = MillimetreBox(this, "TopE", 500);
     RightE = MillimetreBox(this, "RightE", 500);
@@ -84,18 +86,19 @@ TfrxPageSetupDialog::TfrxPageSetupDialog(QWidget* parent) : QDialog(parent) {
     orientation->addWidget(PortraitRB);
     orientation->addWidget(LandscapeRB);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Ok)->setText(PreviewTexts()("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(PreviewTexts()("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Бумага:"), PaperCB);
-    form->addRow(QStringLiteral("Ширина:"), WidthE);
-    form->addRow(QStringLiteral("Высота:"), HeightE);
-    form->addRow(QStringLiteral("Ориентация:"), orientation);
-    form->addRow(QStringLiteral("Левое поле:"), LeftE);
-    form->addRow(QStringLiteral("Верхнее поле:"), TopE);
-    form->addRow(QStringLiteral("Правое поле:"), RightE);
-    form->addRow(QStringLiteral("Нижнее поле:"), BottomE);
+    form->addRow(PreviewTexts()("Paper"), PaperCB);
+    form->addRow(PreviewTexts()("PaperWidth"), WidthE);
+    form->addRow(PreviewTexts()("PaperHeight"), HeightE);
+    form->addRow(PreviewTexts()("Orientation"), orientation);
+    form->addRow(PreviewTexts()("LeftMargin"), LeftE);
+    form->addRow(PreviewTexts()("TopMargin"), TopE);
+    form->addRow(PreviewTexts()("RightMargin"), RightE);
+    form->addRow(PreviewTexts()("BottomMargin"), BottomE);
     form->addRow(buttons);
     connect(PaperCB, &QComboBox::activated, this, &TfrxPageSetupDialog::PaperChanged);
     SetSettings({});

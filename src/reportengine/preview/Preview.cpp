@@ -1,4 +1,5 @@
 #include "reportengine/preview/Preview.h"
+#include "reportengine/preview/PreviewTexts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -35,7 +36,6 @@ namespace reportengine {
 namespace {
 
 constexpr qint64 kThumbnailCache = 16ll << 20;
-const QString kFp3Filter = QStringLiteral("Подготовленный отчет (*.fp3)");
 
 // Marks the preview busy for the length of an operation, also when it throws.
 class OperationScope {
@@ -396,7 +396,8 @@ void TfrxPreview::Cancel() {
 // Files
 
 void TfrxPreview::LoadFromFile() {
-    const QString name = AskFileName(this, QFileDialog::AcceptOpen, kFp3Filter, "fp3");
+    const QString name =
+        AskFileName(this, QFileDialog::AcceptOpen, PreviewTexts()("Fp3Filter"), "fp3");
     if (!name.isEmpty())
         LoadFromFile(name);
 }
@@ -418,8 +419,7 @@ bool TfrxPreview::ConfirmHandingOn() {
         return false;
     if (!FIncomplete)
         return true;
-    const QString question = QStringLiteral(
-        "Отчет не завершен: в нем только страницы, сформированные до остановки. Продолжить?");
+    const QString question = PreviewTexts()("IncompleteQuestion");
     return platform::showMessage(this, {QString(), question, platform::MsgType::Confirmation,
                                         platform::MsgButtons::YesNo, platform::MsgResult::No}) ==
            platform::MsgResult::Yes;
@@ -428,8 +428,8 @@ bool TfrxPreview::ConfirmHandingOn() {
 void TfrxPreview::SaveToFile() {
     if (!ConfirmHandingOn())
         return;
-    const QString name =
-        AskFileName(this, QFileDialog::AcceptSave, kFp3Filter, "fp3", ProposedFileName(".fp3"));
+    const QString name = AskFileName(this, QFileDialog::AcceptSave, PreviewTexts()("Fp3Filter"),
+                                     "fp3", ProposedFileName(".fp3"));
     if (!name.isEmpty())
         SaveToFile(name);
 }
@@ -551,7 +551,7 @@ void TfrxPreview::Find() {
         return;
     if (!Find(dialog.Query()))
         platform::showMessage(
-            this, {QString(), QStringLiteral("Текст не найден"), platform::MsgType::Information,
+            this, {QString(), PreviewTexts()("TextNotFound"), platform::MsgType::Information,
                    platform::MsgButtons::Ok, platform::MsgResult::Ok});
 }
 

@@ -1,4 +1,5 @@
 #include "reportengine/preview/PreviewPrint.h"
+#include "reportengine/preview/PreviewTexts.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -43,7 +44,7 @@ bool PrintPreparedPages(QPrinter& printer, const TfrxPreparedPages& pages, const
                 if (!painter.isActive()) {
                     printer.setPageLayout(LayoutFor(*page));
                     if (!painter.begin(&printer)) {
-                        *error = QStringLiteral("Не удалось начать печать");
+                        *error = PreviewTexts()("PrintNotStarted");
                         return false;
                     }
                 } else {

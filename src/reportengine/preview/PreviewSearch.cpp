@@ -1,4 +1,5 @@
 #include "reportengine/preview/PreviewSearch.h"
+#include "reportengine/preview/PreviewTexts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -87,18 +88,18 @@ SearchHit FindNextHit(const TfrxPreparedPages& pages, const SearchQuery& query, 
 
 TfrxSearchDialog::TfrxSearchDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("TfrxSearchDialog");
-    setWindowTitle(QStringLiteral("Поиск"));
+    setWindowTitle(PreviewTexts()("Search.Caption"));
     TextE = new QLineEdit(this);
     TextE->setObjectName("TextE");
-    CaseCB = new QCheckBox(QStringLiteral("С учетом регистра"), this);
+    CaseCB = new QCheckBox(PreviewTexts()("MatchCase"), this);
     CaseCB->setObjectName("CaseCB");
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Найти"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Ok)->setText(PreviewTexts()("Find"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(PreviewTexts()("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Текст:"), TextE);
+    form->addRow(PreviewTexts()("SearchText"), TextE);
     form->addRow(CaseCB);
     form->addRow(buttons);
 }

@@ -1,5 +1,6 @@
 // Qt reflection for scripts; see HostValues.h.
 #include "reportengine/script/HostValues.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include "platform/DateTime.h"
 #include "reportengine/script/VarOps.h"
@@ -170,7 +171,7 @@ Variant FromQVariant(const QVariant& value) {
         default:
             if (value.canConvert<QString>())
                 return Variant(value.toString());
-            Fail(QStringLiteral("тип \"%1\" недоступен сценарию").arg(type.name()));
+            Fail(ScriptTexts()("TypeUnavailable").arg(type.name()));
     }
 }
 
@@ -183,7 +184,7 @@ QVariant ToQVariant(const Variant& value, QMetaType type, const QMetaEnum* enume
             number = enumeration->isFlag() ? enumeration->keysToValue(key, &ok)
                                            : enumeration->keyToValue(key, &ok);
             if (!ok)
-                Fail(QStringLiteral("нет значения \"%1\" в %2")
+                Fail(ScriptTexts()("NoEnumValue")
                          .arg(value.ToString(), QString::fromLatin1(enumeration->name())));
         } else {
             number = value.ToInt();
@@ -196,12 +197,12 @@ QVariant ToQVariant(const Variant& value, QMetaType type, const QMetaEnum* enume
     if (type.flags() & QMetaType::PointerToQObject) {
         QObject* object = value.IsObject() ? value.ToObject() : nullptr;
         if (value.IsObject() && !object)
-            Fail(QStringLiteral("объект уже уничтожен"));
+            Fail(ScriptTexts()("ObjectFreed"));
         if (!value.IsObject() && !value.IsNullOrEmpty())
-            Fail(QStringLiteral("ожидается объект"));
+            Fail(ScriptTexts()("ObjectExpected"));
         const QMetaObject* wanted = type.metaObject();
         if (object && wanted && !object->metaObject()->inherits(wanted))
-            Fail(QStringLiteral("ожидается объект класса %1").arg(PlainClassName(wanted)));
+            Fail(ScriptTexts()("ObjectOfClassExpected").arg(PlainClassName(wanted)));
         // The pointer is stored as the property's own pointer type.
         return QVariant(type, &object);
     }
@@ -246,7 +247,7 @@ QVariant ToQVariant(const Variant& value, QMetaType type, const QMetaEnum* enume
         default: {
             QVariant v(value.ToString());
             if (!v.convert(type))
-                Fail(QStringLiteral("тип \"%1\" недоступен сценарию").arg(type.name()));
+                Fail(ScriptTexts()("TypeUnavailable").arg(type.name()));
             return v;
         }
     }
@@ -258,12 +259,12 @@ Variant ReadProperty(QObject* object, const QMetaProperty& property) {
 
 void WriteProperty(QObject* object, const QMetaProperty& property, const Variant& value) {
     if (!property.isWritable())
-        Fail(QStringLiteral("свойство \"%1\" только для чтения").arg(property.name()));
+        Fail(ScriptTexts()("ReadOnlyProperty").arg(property.name()));
     const QMetaEnum enumeration = property.enumerator();
     QVariant v =
         ToQVariant(value, property.metaType(), property.isEnumType() ? &enumeration : nullptr);
     if (!property.write(object, v))
-        Fail(QStringLiteral("не удалось записать свойство \"%1\"").arg(property.name()));
+        Fail(ScriptTexts()("PropertyNotWritten").arg(property.name()));
 }
 
 Variant InvokeMethod(QObject* object, const std::vector<int>& overloads,
@@ -293,7 +294,7 @@ Variant InvokeMethod(QObject* object, const std::vector<int>& overloads,
         QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, index, argv.data());
         return hasResult ? FromQVariant(result) : Variant();
     }
-    Fail(QStringLiteral("неверное число параметров метода \"%1\"")
+    Fail(ScriptTexts()("MethodParameterCount")
              .arg(QString::fromLatin1(meta->method(overloads.front()).name())));
 }
 

@@ -1,5 +1,6 @@
 // The script tokenizer; see Lexer.h.
 #include "reportengine/script/Lexer.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include "platform/ConvertError.h"
 
@@ -235,6 +236,9 @@ QString TokenName(Tok kind) {
     int k = int(kind);
     if (k < 0 || k >= int(Tok::Count_))
         return QString();
+    // The kinds that are not spelled the same in every text say what they are in words.
+    if (kind <= Tok::DataRef)
+        return ScriptTexts()(QStringLiteral("Token.%1").arg(k));
     return QString::fromUtf8(TokenNames[k]);
 }
 
@@ -360,7 +364,7 @@ QString DecodeString(QStringView s) {
             uint code = s.mid(start, i - start).toUInt(&ok, hex ? 16 : 10);
             if (!ok || code > 0xFFFF)
                 throw platform::EConvertError(
-                    QStringLiteral("Недопустимый код символа #%1").arg(s.mid(start, i - start)));
+                    ScriptTexts()("BadCharCode").arg(s.mid(start, i - start)));
             out += QChar(char16_t(code));
         }
     }
@@ -376,8 +380,7 @@ platform::Variant LiteralValue(Tok kind, QStringView text) {
             qint64 v =
                 text.startsWith(u'$') ? text.mid(1).toLongLong(&ok, 16) : text.toLongLong(&ok, 10);
             if (!ok)
-                throw platform::EConvertError(
-                    QStringLiteral("Число %1 вне допустимого диапазона").arg(text));
+                throw platform::EConvertError(ScriptTexts()("NumberOutOfRange").arg(text));
             if (v >= std::numeric_limits<int32_t>::min() &&
                 v <= std::numeric_limits<int32_t>::max())
                 return platform::Variant(int(v));
@@ -387,7 +390,7 @@ platform::Variant LiteralValue(Tok kind, QStringView text) {
             bool ok = false;
             double v = text.toDouble(&ok);
             if (!ok)
-                throw platform::EConvertError(QStringLiteral("Недопустимое число %1").arg(text));
+                throw platform::EConvertError(ScriptTexts()("BadNumber").arg(text));
             return platform::Variant(v);
         }
         case Tok::String:

@@ -1,5 +1,6 @@
 // The script parser; see Parser.h.
 #include "reportengine/script/Parser.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include "platform/ConvertError.h"
 
@@ -94,7 +95,7 @@ class Parser::DepthGuard {
 public:
     explicit DepthGuard(Parser& parser) : FParser(parser) {
         if (++FParser.FDepth > MaxParseDepth)
-            FParser.Fail(QStringLiteral("слишком глубокая вложенность"));
+            FParser.Fail(ScriptTexts()("NestingTooDeep"));
     }
     ~DepthGuard() { --FParser.FDepth; }
 
@@ -111,10 +112,10 @@ void Parser::Advance() {
     if (FCur.Kind == Tok::Invalid) {
         const QStringView text = FLexer.Text(FCur);
         if (text.startsWith(u'\''))
-            Fail(QStringLiteral("незакрытая строка"));
+            Fail(ScriptTexts()("UnclosedString"));
         if (text.startsWith(u'{') || text.startsWith(u"(*"))
-            Fail(QStringLiteral("незакрытый комментарий"));
-        Fail(QStringLiteral("недопустимый символ"));
+            Fail(ScriptTexts()("UnclosedComment"));
+        Fail(ScriptTexts()("InvalidCharacter"));
     }
 }
 
@@ -152,7 +153,7 @@ void Parser::Fail(const QString& reason) const {
 }
 
 void Parser::FailExpected(const QString& what) const {
-    Fail(QStringLiteral("ожидается %1").arg(what));
+    Fail(ScriptTexts()("Expected").arg(what));
 }
 
 // program := ['program' ident ';'] ['uses' ident {',' ident} ';'] declarations
@@ -219,13 +220,12 @@ void Parser::VarSection(std::vector<VarDecl>& vars) {
         if (count > 1 && !type.Bounds.empty())
             // Bounds are expressions owned by one declaration; a shared one would need a copy
             // of the tree for no gain, so each bounded array is declared on its own.
-            throw EScriptError(QStringLiteral("объявите массивы с границами по отдельности"),
-                               type.At.Line, type.At.Column,
+            throw EScriptError(ScriptTexts()("DeclareArraysApart"), type.At.Line, type.At.Column,
                                FLexer.Source().mid(type.At.Offset, type.At.Length));
         ExprPtr init;
         if (Accept(Tok::Equal)) {
             if (count != 1)
-                Fail(QStringLiteral("начальное значение допустимо только для одной переменной"));
+                Fail(ScriptTexts()("InitialValueForOne"));
             init = Expression();
         }
         Expect(Tok::Semicolon);
@@ -266,7 +266,7 @@ std::unique_ptr<Routine> Parser::RoutineDecl() {
 std::unique_ptr<Routine> Parser::RoutineHeading() {
     auto r = std::make_unique<Routine>();
     if (!Check(Tok::KwProcedure) && !Check(Tok::KwFunction))
-        FailExpected(QStringLiteral("\"procedure\" или \"function\""));
+        FailExpected(ScriptTexts()("ProcedureOrFunction"));
     r->IsFunction = Check(Tok::KwFunction);
     Advance();
     r->At = Here();
@@ -311,13 +311,13 @@ void Parser::ParamList(std::vector<Param>& params) {
         if (Accept(Tok::Colon)) {
             TypeRef type = TypeSpec();
             if (type.IsArray && !type.Bounds.empty())
-                Fail(QStringLiteral("параметр не может быть массивом с границами"));
+                Fail(ScriptTexts()("ParameterBoundedArray"));
             for (size_t i = first; i < params.size(); ++i)
                 params[i].Type = CopyUnbounded(type);
         }
         if (Accept(Tok::Equal)) {
             if (params.size() - first != 1)
-                Fail(QStringLiteral("значение по умолчанию допустимо только для одного параметра"));
+                Fail(ScriptTexts()("DefaultForOne"));
             params.back().Default = Expression();
         }
     } while (Accept(Tok::Semicolon));
@@ -563,12 +563,12 @@ StmtPtr Parser::SimpleStmt() {
         case ExprKind::Call:
             break;
         default:
-            throw EScriptError(QStringLiteral("ожидается оператор"), at.Line, at.Column,
+            throw EScriptError(ScriptTexts()("StatementExpected"), at.Line, at.Column,
                                FLexer.Source().mid(at.Offset, at.Length));
     }
     if (Accept(Tok::Assign)) {
         if (target->Kind == ExprKind::Call)
-            Fail(QStringLiteral("левая часть присваивания не может быть вызовом"));
+            Fail(ScriptTexts()("AssignToCall"));
         StmtPtr s = MakeStmt(StmtKind::Assign, at);
         s->Target = std::move(target);
         s->Value = Expression();
@@ -655,7 +655,7 @@ ExprPtr Parser::Primary() {
             return Postfix(std::move(e));
         }
         default:
-            FailExpected(QStringLiteral("выражение"));
+            FailExpected(ScriptTexts()("Expression"));
     }
 }
 
@@ -683,7 +683,7 @@ ExprPtr Parser::Postfix(ExprPtr base) {
             e->Left = std::move(base);
             ExprList(e->Args, Tok::RBracket);
             if (e->Args.empty())
-                FailExpected(QStringLiteral("индекс"));
+                FailExpected(ScriptTexts()("Index"));
             base = std::move(e);
         } else if (Check(Tok::LParen) &&
                    (base->Kind == ExprKind::Name || base->Kind == ExprKind::Member)) {

@@ -1,5 +1,6 @@
 // The binder; see Resolver.h.
 #include "reportengine/script/Resolver.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include "reportengine/script/HostSite.h"
 #include "reportengine/script/Script.h"
@@ -43,7 +44,7 @@ int Resolver::DeclareSlot(Scope& scope, const QString& name, const Pos& at, Type
                           bool readOnly, ArrayShape array) {
     const QString key = name.toLower();
     if (scope.Names.contains(key))
-        Fail(at, QStringLiteral("повторное объявление \"%1\"").arg(name));
+        Fail(at, ScriptTexts()("Redeclared").arg(name));
     int slot = int(scope.SlotTypes->size());
     scope.SlotTypes->push_back(type);
     scope.SlotArrays->push_back(array);
@@ -130,16 +131,16 @@ ArrayShape Resolver::ShapeOf(const TypeRef& type, Scope& scope) {
         ResolveExpr(*type.Bounds[i].first, scope);
         ResolveExpr(*type.Bounds[i].second, scope);
         if (!Fold(*type.Bounds[i].first, shape->Low) || !Fold(*type.Bounds[i].second, shape->High))
-            Fail(type.Bounds[i].first->At, QStringLiteral("ожидаются постоянные границы массива"));
+            Fail(type.Bounds[i].first->At, ScriptTexts()("ConstantBoundsExpected"));
         if (shape->High < shape->Low)
-            Fail(type.Bounds[i].first->At, QStringLiteral("недопустимые границы массива"));
+            Fail(type.Bounds[i].first->At, ScriptTexts()("BadBounds"));
         int64_t items = 0;
         if (__builtin_sub_overflow(shape->High, shape->Low, &items) || items >= MaxArrayItems)
-            Fail(type.Bounds[i].first->At, QStringLiteral("слишком большой массив"));
+            Fail(type.Bounds[i].first->At, ScriptTexts()("ArrayTooLarge"));
         ++items;
         const int64_t inside = inner && !inner->Dynamic ? TotalItems(*inner) : 1;
         if (items <= 0 || items > MaxArrayItems || inside * items > MaxArrayItems)
-            Fail(type.Bounds[i].first->At, QStringLiteral("слишком большой массив"));
+            Fail(type.Bounds[i].first->At, ScriptTexts()("ArrayTooLarge"));
         shape->Element = element;
         shape->Inner = inner;
         inner = shape;
@@ -171,7 +172,7 @@ TypeKind Resolver::KindOf(const TypeRef& type) {
         return kind;
     if (IsClassName(type.Name))
         return TypeKind::Variant;  // an object reference
-    Fail(type.At, QStringLiteral("неизвестный тип \"%1\"").arg(type.Name));
+    Fail(type.At, ScriptTexts()("UnknownType").arg(type.Name));
 }
 
 // Host classes are known by registration, but templates also name classes the host only has as
@@ -206,7 +207,7 @@ void Resolver::DeclareRoutines(std::vector<std::unique_ptr<Routine>>& routines, 
     for (auto& r : routines) {
         const QString key = r->Name.toLower();
         if (scope.Names.contains(key))
-            Fail(r->At, QStringLiteral("повторное объявление \"%1\"").arg(r->Name));
+            Fail(r->At, ScriptTexts()("Redeclared").arg(r->Name));
         r->Level = scope.Level + 1;
         scope.Names.insert(key, Symbol{BindKind::Routine, int(FScript.FRoutines.size()),
                                        scope.Level, TypeKind::Variant, true, nullptr});
@@ -229,8 +230,7 @@ void Resolver::ResolveRoutine(Routine& r, Scope& outer) {
     }
     if (r.IsFunction) {
         if (!r.Result.Bounds.empty())
-            Fail(r.Result.At,
-                 QStringLiteral("результат функции не может быть массивом с границами"));
+            Fail(r.Result.At, ScriptTexts()("ResultBoundedArray"));
         r.ResultSlot = DeclareSlot(scope, QStringLiteral("Result"), r.At, KindOf(r.Result), false,
                                    ShapeOf(r.Result, scope));
     }
@@ -277,7 +277,7 @@ void Resolver::ResolveStmt(Stmt& s, Scope& scope) {
             ResolveExpr(*s.Value, scope);
             if (s.Value->Kind == ExprKind::Name && s.Value->Bound.Kind != BindKind::Routine &&
                 s.Value->Bound.Kind != BindKind::Library && s.Value->Bound.Kind != BindKind::With)
-                Fail(s.At, QStringLiteral("ожидается оператор"));
+                Fail(s.At, ScriptTexts()("StatementExpected"));
             break;
         case StmtKind::If:
         case StmtKind::While:
@@ -327,7 +327,7 @@ void Resolver::ResolveStmt(Stmt& s, Scope& scope) {
         case StmtKind::Exit:
             if (s.Value) {
                 if (!scope.Owner || !scope.Owner->IsFunction)
-                    Fail(s.At, QStringLiteral("значение выхода допустимо только в функции"));
+                    Fail(s.At, ScriptTexts()("ExitValueOnlyInFunction"));
                 ResolveExpr(*s.Value, scope);
                 s.Target = std::make_unique<Expr>();
                 s.Target->Kind = ExprKind::Name;
@@ -390,7 +390,7 @@ void Resolver::ResolveTarget(Expr& e, Scope& scope) {
         return;
     }
     if (e.Kind != ExprKind::Name)
-        Fail(e.At, QStringLiteral("ожидается переменная"));
+        Fail(e.At, ScriptTexts()("VariableExpected"));
     const QString key = e.Name.toLower();
     const Symbol* sym = Lookup(key, scope);
     // Inside a function its own name stands for Result on the left of ":=".
@@ -417,10 +417,10 @@ void Resolver::ResolveTarget(Expr& e, Scope& scope) {
         return;
     }
     if (!variable)
-        Fail(e.At, sym ? QStringLiteral("ожидается переменная")
-                       : QStringLiteral("неизвестный идентификатор \"%1\"").arg(e.Name));
+        Fail(e.At, sym ? ScriptTexts()("VariableExpected")
+                       : ScriptTexts()("UnknownIdentifier").arg(e.Name));
     if (sym->ReadOnly)
-        Fail(e.At, QStringLiteral("нельзя изменить константу \"%1\"").arg(e.Name));
+        Fail(e.At, ScriptTexts()("ConstantChanged").arg(e.Name));
     e.Bound =
         Binding{sym->Kind, sym->Index, scope.Level - sym->Level, sym->Type, false, sym->Array};
 }
@@ -441,7 +441,7 @@ void Resolver::ResolveName(Expr& e, Scope& scope) {
             const Routine& r = *FScript.FRoutines[size_t(sym->Index)];
             for (const Param& p : r.Params)
                 if (!p.Default)
-                    Fail(e.At, QStringLiteral("недостаточно параметров для \"%1\"").arg(e.Name));
+                    Fail(e.At, ScriptTexts()("TooFewParametersFor").arg(e.Name));
         }
         if (!scope.With.empty())
             WithName(e, scope);
@@ -457,7 +457,7 @@ void Resolver::ResolveName(Expr& e, Scope& scope) {
     int f = FLibrary.FindFunction(key);
     if (f >= 0) {
         if (FLibrary.Function(f).RequiredArgs > 0 && scope.With.empty())
-            Fail(e.At, QStringLiteral("недостаточно параметров для \"%1\"").arg(e.Name));
+            Fail(e.At, ScriptTexts()("TooFewParametersFor").arg(e.Name));
         e.Bound = Binding{BindKind::Library, f, 0, FLibrary.Function(f).ResultType, true, nullptr};
         if (!scope.With.empty())
             WithName(e, scope);
@@ -484,22 +484,22 @@ void Resolver::ResolveName(Expr& e, Scope& scope) {
         WithName(e, scope);
         return;
     }
-    Fail(e.At, QStringLiteral("неизвестный идентификатор \"%1\"").arg(e.Name));
+    Fail(e.At, ScriptTexts()("UnknownIdentifier").arg(e.Name));
 }
 
 void Resolver::ResolveArgs(Expr& call, const std::vector<Param>& params, int required, Scope& scope,
                            bool items) {
     if (int(call.Args.size()) < required)
-        Fail(call.At, QStringLiteral("недостаточно параметров"));
+        Fail(call.At, ScriptTexts()("TooFewParameters"));
     if (call.Args.size() > params.size())
-        Fail(call.Args[params.size()]->At, QStringLiteral("слишком много параметров"));
+        Fail(call.Args[params.size()]->At, ScriptTexts()("TooManyParameters"));
     for (size_t i = 0; i < call.Args.size(); ++i) {
         if (params[i].Mode == ParamMode::Var) {
             Expr& arg = *call.Args[i];
             // A library function writes its var arguments back after it returns, so an array item
             // may be one; a routine works on the variable itself, which must not move meanwhile.
             if (arg.Kind != ExprKind::Name && !(items && arg.Kind == ExprKind::Index))
-                Fail(arg.At, QStringLiteral("ожидается переменная"));
+                Fail(arg.At, ScriptTexts()("VariableExpected"));
             ResolveTarget(arg, scope);
         } else {
             ResolveExpr(*call.Args[i], scope);
@@ -537,11 +537,10 @@ bool Resolver::ResolveIntrinsic(Expr& e, const QString& key, Scope& scope) {
         if (!e.Array && target.Kind == ExprKind::Index)
             return false;  // an item that is not known to be an array
         if (!e.Array || !e.Array->Dynamic)
-            Fail(e.Args[0]->At,
-                 QStringLiteral("длину можно менять только у динамического массива"));
+            Fail(e.Args[0]->At, ScriptTexts()("LengthOnlyDynamic"));
     } else if (e.Args.size() != 1) {
-        Fail(e.At, e.Args.empty() ? QStringLiteral("недостаточно параметров")
-                                  : QStringLiteral("слишком много параметров"));
+        Fail(e.At, e.Args.empty() ? ScriptTexts()("TooFewParameters")
+                                  : ScriptTexts()("TooManyParameters"));
     }
     for (size_t i = which == Intrinsic::SetLength ? 1 : 0; i < e.Args.size(); ++i)
         ResolveExpr(*e.Args[i], scope);
@@ -567,7 +566,7 @@ void Resolver::ResolveCall(Expr& e, Scope& scope) {
     const QString key = e.Left->Name.toLower();
     if (const Symbol* sym = Lookup(key, scope)) {
         if (sym->Kind != BindKind::Routine)
-            Fail(e.At, QStringLiteral("\"%1\" не является процедурой").arg(e.Left->Name));
+            Fail(e.At, ScriptTexts()("IsNotAProcedure").arg(e.Left->Name));
         const Routine& r = *FScript.FRoutines[size_t(sym->Index)];
         int required = 0;
         for (size_t i = 0; i < r.Params.size(); ++i)
@@ -592,7 +591,7 @@ void Resolver::ResolveCall(Expr& e, Scope& scope) {
     }
     if (f < 0) {
         if (scope.With.empty())
-            Fail(e.At, QStringLiteral("неизвестный идентификатор \"%1\"").arg(e.Left->Name));
+            Fail(e.At, ScriptTexts()("UnknownIdentifier").arg(e.Left->Name));
         // Only a method of a with object can serve it.
         for (auto& arg : e.Args)
             ResolveExpr(*arg, scope);
@@ -623,7 +622,7 @@ void Resolver::ResolveExpr(Expr& e, Scope& scope) {
             if (e.Op == Tok::KwIs) {
                 // The right side names a class; it is not a value.
                 if (e.Right->Kind != ExprKind::Name)
-                    Fail(e.Right->At, QStringLiteral("ожидается имя класса"));
+                    Fail(e.Right->At, ScriptTexts()("ClassNameExpected"));
                 ResolveExpr(*e.Left, scope);
                 e.Right->Kind = ExprKind::Literal;
                 e.Right->Value = platform::Variant(e.Right->Name);

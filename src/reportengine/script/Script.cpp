@@ -1,6 +1,7 @@
 // The interpreter over the resolved tree; see Script.h. Control flow (break, continue, exit)
 // travels as return values, so that only real errors unwind the C++ stack.
 #include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include "reportengine/script/HostSite.h"
 #include "reportengine/script/Parser.h"
@@ -69,7 +70,7 @@ void Script::BeginEntry(const Pos& at) {
         FDepth = 0;
     }
     if (FStopRequested.load(std::memory_order_relaxed))
-        Fail(at, QStringLiteral("выполнение сценария прервано"));
+        Fail(at, ScriptTexts()("Stopped"));
 }
 
 void Script::Fail(const Pos& at, const QString& reason) const {
@@ -80,7 +81,7 @@ void Script::Fail(const Pos& at, const QString& reason) const {
 
 void Script::Run() {
     if (!FProgram)
-        throw EScriptError(QStringLiteral("сценарий не скомпилирован"), 0, 0, QString());
+        throw EScriptError(ScriptTexts()("NotCompiled"), 0, 0, QString());
     FStopRequested.store(false, std::memory_order_relaxed);
     Entry entry(*this, Pos{});
     Frame& g = *FGlobals;
@@ -119,7 +120,7 @@ Variant Script::CallProcedure(const QString& name, std::vector<Variant> args) {
 
 Variant Script::CallProcedureRef(const QString& name, std::vector<Variant>& args) {
     if (!FProgram)
-        throw EScriptError(QStringLiteral("сценарий не скомпилирован"), 0, 0, QString());
+        throw EScriptError(ScriptTexts()("NotCompiled"), 0, 0, QString());
     for (const auto& r : FProgram->Routines) {
         if (r->Name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
@@ -132,7 +133,7 @@ Variant Script::CallProcedureRef(const QString& name, std::vector<Variant>& args
                                e.Column(), e.Near());
         }
     }
-    throw EScriptError(QStringLiteral("процедура \"%1\" не найдена").arg(name), 0, 0, name);
+    throw EScriptError(ScriptTexts()("NoProcedure").arg(name), 0, 0, name);
 }
 
 QString Script::CurrentExceptionMessage() const {
@@ -141,8 +142,8 @@ QString Script::CurrentExceptionMessage() const {
 
 void Script::TickFail(const Stmt& s) {
     if (FStopRequested.load(std::memory_order_relaxed))
-        Fail(s.At, QStringLiteral("выполнение сценария прервано"));
-    Fail(s.At, QStringLiteral("превышено допустимое число операторов"));
+        Fail(s.At, ScriptTexts()("Stopped"));
+    Fail(s.At, ScriptTexts()("TooManyStatements"));
 }
 
 Script::Flow Script::Exec(Stmt& s, Frame& f) {
@@ -224,7 +225,7 @@ Script::Flow Script::ExecInner(Stmt& s, Frame& f) {
         case StmtKind::Raise:
             if (!s.Value) {
                 if (FHandling.empty())
-                    Fail(s.At, QStringLiteral("нет исключения для повторного возбуждения"));
+                    Fail(s.At, ScriptTexts()("NothingToReraise"));
                 Fail(s.At, FHandling.back());
             }
             Fail(s.At, Eval(*s.Value, f).ToString());
@@ -327,8 +328,7 @@ void Script::Assign(Expr& target, const Variant& value, Frame& f) {
                 }
                 const Binding& outer = target.Site->Outer;
                 if (outer.Kind != BindKind::Local && outer.Kind != BindKind::Global)
-                    Fail(target.At,
-                         QStringLiteral("неизвестный идентификатор \"%1\"").arg(target.Name));
+                    Fail(target.At, ScriptTexts()("UnknownIdentifier").arg(target.Name));
                 *Slot(outer, f) =
                     outer.Array ? Coerce(value, TypeKind::Array) : Coerce(value, outer.Type);
                 return;
@@ -342,14 +342,14 @@ void Script::Assign(Expr& target, const Variant& value, Frame& f) {
             AssignMember(target, value, f);
             return;
         default:
-            Fail(target.At, QStringLiteral("ожидается переменная"));
+            Fail(target.At, ScriptTexts()("VariableExpected"));
     }
 }
 
 void Script::EnterCall(const Pos& at) {
     if (++FDepth > FMaxDepth) {
         FDepth = 0;
-        Fail(at, QStringLiteral("слишком глубокая рекурсия"));
+        Fail(at, ScriptTexts()("RecursionTooDeep"));
     }
 }
 
@@ -429,7 +429,7 @@ Variant Script::CallRoutine(Routine& r, Expr* call, Frame& caller, std::vector<V
             if (!direct && p.Mode == ParamMode::Var) {
                 Variant* cell = Address(*call->Args[i], caller);
                 if (!cell)
-                    Fail(call->Args[i]->At, QStringLiteral("ожидается переменная"));
+                    Fail(call->Args[i]->At, ScriptTexts()("VariableExpected"));
                 frame.Ref[i] = cell;
             } else if (direct) {
                 AssignSlot(frame.Store[i], r.SlotTypes[i], (*direct)[i], nullptr);
@@ -442,7 +442,7 @@ Variant Script::CallRoutine(Routine& r, Expr* call, Frame& caller, std::vector<V
         } else if (p.Default) {
             frame.Store[i] = Coerce(Eval(*p.Default, *FGlobals), r.SlotTypes[i]);
         } else {
-            Fail(r.At, QStringLiteral("недостаточно параметров для \"%1\"").arg(r.Name));
+            Fail(r.At, ScriptTexts()("TooFewParametersFor").arg(r.Name));
         }
     }
     EnterCall(call ? call->At : r.At);
@@ -558,7 +558,7 @@ Variant Script::Eval(Expr& e, Frame& f) {
                 case BindKind::With:
                     return EvalWithName(e, f, false);
                 default:
-                    Fail(e.At, QStringLiteral("неизвестный идентификатор \"%1\"").arg(e.Name));
+                    Fail(e.At, ScriptTexts()("UnknownIdentifier").arg(e.Name));
             }
         case ExprKind::Call:
             if (e.Bound.Kind == BindKind::Routine)
@@ -575,7 +575,7 @@ Variant Script::Eval(Expr& e, Frame& f) {
             }
             if (e.Bound.Kind == BindKind::Library)
                 return CallLibrary(e.Bound.Index, e, f);
-            Fail(e.At, QStringLiteral("это не процедура"));
+            Fail(e.At, ScriptTexts()("NotAProcedure"));
         case ExprKind::Unary: {
             Variant temp;
             return UnaryOp(e.Op, EvalRef(*e.Left, f, temp));
@@ -592,13 +592,13 @@ Variant Script::Eval(Expr& e, Frame& f) {
             QList<Variant> items;
             for (auto& arg : e.Args) {
                 if (arg->Kind == ExprKind::Range)
-                    Fail(arg->At, QStringLiteral("диапазон допустим только в \"in\""));
+                    Fail(arg->At, ScriptTexts()("RangeOnlyInIn"));
                 items.push_back(Eval(*arg, f));
             }
             return Variant(items);
         }
         case ExprKind::Range:
-            Fail(e.At, QStringLiteral("диапазон допустим только в \"in\" и \"case\""));
+            Fail(e.At, ScriptTexts()("RangeOnlyInInCase"));
     }
     return Variant();
 }
@@ -703,7 +703,7 @@ Variant Script::EvalBinary(Expr& e, Frame& f) {
     if (e.Op == Tok::KwIn) {
         Variant value = Eval(*e.Left, f);
         if (e.Right->Kind != ExprKind::SetLiteral)
-            Fail(e.Right->At, QStringLiteral("ожидается множество"));
+            Fail(e.Right->At, ScriptTexts()("SetExpected"));
         return Variant(InSet(value, *e.Right, f));
     }
     if (e.Op == Tok::KwIs)

@@ -3,6 +3,7 @@
 // the address of the variable that holds it, so filling an array in a loop stays linear.
 #include "reportengine/script/HostSite.h"
 #include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ int64_t Script::ArrayOffset(const Variant& array, const ArrayType* shape, int64_
     const int64_t low = shape && !shape->Dynamic ? shape->Low : 0;
     const int64_t offset = index - low;
     if (offset < 0 || offset >= array.Items().size())
-        Fail(at, QStringLiteral("индекс %1 вне границ массива").arg(index));
+        Fail(at, ScriptTexts()("ArrayIndex").arg(index));
     return offset;
 }
 
@@ -63,7 +64,7 @@ Variant IndexString(const Variant& text, int64_t i, const Pos& at,
                     const std::function<void(const Pos&, const QString&)>& fail) {
     const QString s = text.ToString();
     if (i < 1 || i > s.size())
-        fail(at, QStringLiteral("индекс %1 вне границ строки").arg(i));
+        fail(at, ScriptTexts()("StringIndex").arg(i));
     return Variant(QString(s[qsizetype(i - 1)]));
 }
 
@@ -81,7 +82,7 @@ Variant Script::IndexValue(Variant container, Expr& e, Frame& f) {
             container = std::move(item);
             shape = shape ? shape->Inner.get() : nullptr;
         } else {
-            Fail(e.At, QStringLiteral("индексировать можно только строку или массив"));
+            Fail(e.At, ScriptTexts()("IndexOnlyStringOrArray"));
         }
     }
     return container;
@@ -106,16 +107,16 @@ void Script::SetIndexed(Variant& container, Expr& target, const std::vector<int6
         if (cell->Type() == VarType::String && k + 1 == indexes.size()) {
             QString text = cell->ToString();
             if (i < 1 || i > text.size())
-                Fail(target.At, QStringLiteral("индекс %1 вне границ строки").arg(i));
+                Fail(target.At, ScriptTexts()("StringIndex").arg(i));
             const QString c = value.ToString();
             if (c.size() != 1)
-                Fail(target.At, QStringLiteral("ожидается один символ"));
+                Fail(target.At, ScriptTexts()("OneCharacterExpected"));
             text[qsizetype(i - 1)] = c[0];
             *cell = Variant(text);
             return;
         }
         if (!cell->IsArray())
-            Fail(target.At, QStringLiteral("индексировать можно только строку или массив"));
+            Fail(target.At, ScriptTexts()("IndexOnlyStringOrArray"));
         const int64_t offset = ArrayOffset(*cell, shape, i, target.At);
         cell = &cell->MutableItems()[qsizetype(offset)];
         if (k + 1 == indexes.size()) {
@@ -226,7 +227,7 @@ Variant Script::EvalIntrinsic(Expr& e, Frame& f) {
                 return Variant(int(low ? 0 : v.Items().size() - 1));
             if (v.Type() == VarType::String)
                 return Variant(int(low ? 1 : v.ToString().size()));
-            Fail(e.At, QStringLiteral("ожидается массив или строка"));
+            Fail(e.At, ScriptTexts()("ArrayOrStringExpected"));
         }
         case Intrinsic::Cast:
             return Coerce(Eval(*e.Args[0], f), e.Bound.Type);
@@ -237,11 +238,11 @@ Variant Script::EvalIntrinsic(Expr& e, Frame& f) {
                 lengths.push_back(std::max<int64_t>(Eval(*e.Args[i], f).ToInt64(), 0));
                 if (lengths.back() > MaxArrayItems ||
                     (total *= std::max<int64_t>(lengths.back(), 1)) > MaxArrayItems)
-                    Fail(e.Args[i]->At, QStringLiteral("слишком большой массив"));
+                    Fail(e.Args[i]->At, ScriptTexts()("ArrayTooLarge"));
             }
             Variant* cell = Address(*e.Args[0], f);
             if (!cell)
-                Fail(e.Args[0]->At, QStringLiteral("ожидается переменная"));
+                Fail(e.Args[0]->At, ScriptTexts()("VariableExpected"));
             Resize(*cell, *e.Array, lengths, 0, &Script::NewArray);
             return Variant();
         }

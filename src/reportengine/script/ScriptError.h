@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Exception.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include <QString>
 
@@ -31,10 +32,7 @@ public:
     const QString& Near() const { return FNear; }
 
     static QString Compose(const QString& reason, int line, int column, const QString& near) {
-        return QStringLiteral("Строка %1, позиция %2: %3 около \"%4\"")
-            .arg(line)
-            .arg(column)
-            .arg(reason, near);
+        return ScriptTexts()("Place").arg(line).arg(column).arg(reason, near);
     }
 
 private:

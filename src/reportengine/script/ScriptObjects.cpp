@@ -5,6 +5,7 @@
 #include "reportengine/script/Parser.h"
 #include "reportengine/script/Resolver.h"
 #include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include <QMetaProperty>
 
@@ -86,7 +87,7 @@ Variant Script::HostValue(int index, const Pos& at) {
 Variant Script::LateValue(Expr& e) {
     Variant value;
     if (!FNameResolver || !FNameResolver(e.Name, value))
-        Fail(e.At, QStringLiteral("неизвестный идентификатор \"%1\"").arg(e.Name));
+        Fail(e.At, ScriptTexts()("UnknownIdentifier").arg(e.Name));
     return value;
 }
 
@@ -94,9 +95,8 @@ Variant Script::DataValue(Expr& e) {
     Variant value;
     const QString field = e.Value.IsEmpty() ? QString() : e.Value.ToString();
     if (!FDataResolver || !FDataResolver(e.Name, field, value))
-        Fail(e.At, field.isNull()
-                       ? QStringLiteral("неизвестная переменная \"%1\"").arg(e.Name)
-                       : QStringLiteral("неизвестное поле \"%1\".\"%2\"").arg(e.Name, field));
+        Fail(e.At, field.isNull() ? ScriptTexts()("UnknownVariable").arg(e.Name)
+                                  : ScriptTexts()("UnknownField").arg(e.Name, field));
     return value;
 }
 
@@ -118,11 +118,11 @@ QObject* Script::LiveObject(const Variant& value, const Pos& at) const {
     if (value.IsObject()) {
         if (QObject* object = value.ToObject())
             return object;
-        Fail(at, QStringLiteral("объект уже уничтожен"));
+        Fail(at, ScriptTexts()("ObjectFreed"));
     }
     if (value.IsNullOrEmpty())
-        Fail(at, QStringLiteral("обращение к несуществующему объекту (nil)"));
-    Fail(at, QStringLiteral("ожидается объект"));
+        Fail(at, ScriptTexts()("NilObject"));
+    Fail(at, ScriptTexts()("ObjectExpected"));
 }
 
 HostSite& Script::SiteOf(Expr& e) {
@@ -165,9 +165,9 @@ Variant Script::ServeHost(QObject* object, HostSite& site, std::vector<Variant>&
     const HostMember& m = *site.Member;
     const auto& params = m.Heading->Params;
     if (int(args.size()) < m.RequiredArgs)
-        Fail(at, QStringLiteral("недостаточно параметров для \"%1\"").arg(m.Name));
+        Fail(at, ScriptTexts()("TooFewParametersFor").arg(m.Name));
     if (args.size() > params.size())
-        Fail(at, QStringLiteral("слишком много параметров для \"%1\"").arg(m.Name));
+        Fail(at, ScriptTexts()("TooManyParametersFor").arg(m.Name));
     const size_t given = args.size();
     for (size_t i = 0; i < params.size(); ++i) {
         if (i < given)
@@ -200,12 +200,12 @@ Variant Script::ReadMember(QObject* object, const QString& name, HostSite& site,
     if (FindMember(object, name, site)) {
         if (site.Member) {
             if (site.Member->IsProperty && args)
-                Fail(at, QStringLiteral("\"%1\" — свойство, а не метод").arg(site.Member->Name));
+                Fail(at, ScriptTexts()("PropertyNotMethod").arg(site.Member->Name));
             return ServeHost(object, site, given, false, Variant(), call, f, at);
         }
         if (site.Property >= 0) {
             if (args)
-                Fail(at, QStringLiteral("\"%1\" — свойство, а не метод").arg(name));
+                Fail(at, ScriptTexts()("PropertyNotMethod").arg(name));
             return ReadProperty(object, object->metaObject()->property(site.Property));
         }
         return InvokeMethod(object, *site.Methods, given);
@@ -213,8 +213,7 @@ Variant Script::ReadMember(QObject* object, const QString& name, HostSite& site,
     if (!args)
         if (QObject* child = FindChildNamed(object, name))
             return Variant::FromObject(child);
-    Fail(at, QStringLiteral("у объекта класса %1 нет члена \"%2\"")
-                 .arg(InfoOf(object->metaObject()).ExactName, name));
+    Fail(at, ScriptTexts()("NoMember").arg(InfoOf(object->metaObject()).ExactName, name));
 }
 
 void Script::WriteMember(QObject* object, const QString& name, HostSite& site, const Variant& value,
@@ -222,10 +221,9 @@ void Script::WriteMember(QObject* object, const QString& name, HostSite& site, c
     if (FindMember(object, name, site)) {
         if (site.Member) {
             if (!site.Member->IsProperty)
-                Fail(at, QStringLiteral("методу \"%1\" нельзя присвоить значение").arg(name));
+                Fail(at, ScriptTexts()("AssignToMethod").arg(name));
             if (site.Member->ReadOnly)
-                Fail(at,
-                     QStringLiteral("свойство \"%1\" только для чтения").arg(site.Member->Name));
+                Fail(at, ScriptTexts()("ReadOnlyProperty").arg(site.Member->Name));
             std::vector<Variant> none;
             ServeHost(object, site, indexes ? *indexes : none, true, value, nullptr, *FGlobals, at);
             return;
@@ -235,8 +233,7 @@ void Script::WriteMember(QObject* object, const QString& name, HostSite& site, c
             return;
         }
     }
-    Fail(at, QStringLiteral("у объекта класса %1 нет свойства \"%2\"")
-                 .arg(InfoOf(object->metaObject()).ExactName, name));
+    Fail(at, ScriptTexts()("NoProperty").arg(InfoOf(object->metaObject()).ExactName, name));
 }
 
 Variant Script::MemberValue(const Variant& base, Expr& member, Frame& f) {
@@ -276,7 +273,7 @@ void Script::AssignMember(Expr& target, const Variant& value, Frame& f) {
     Variant base = Eval(*target.Left, f);
     if (base.IsArray()) {
         if (target.Name.compare(QLatin1String("Text"), Qt::CaseInsensitive) != 0)
-            Fail(target.At, QStringLiteral("у списка нет свойства \"%1\"").arg(target.Name));
+            Fail(target.At, ScriptTexts()("ListNoProperty").arg(target.Name));
         Assign(*target.Left, Variant(SplitLines(value.ToString())), f);
         return;
     }
@@ -291,12 +288,12 @@ Variant Script::ListMember(Variant& list, const QString& name, std::vector<Varia
     auto index = [&](const Variant& v, qsizetype limit) {
         const int64_t i = v.ToInt64();
         if (i < 0 || i >= limit)
-            Fail(at, QStringLiteral("индекс %1 вне границ списка").arg(i));
+            Fail(at, ScriptTexts()("ListIndex").arg(i));
         return qsizetype(i);
     };
     auto want = [&](size_t n) {
         if (args.size() != n)
-            Fail(at, QStringLiteral("неверное число параметров для \"%1\"").arg(name));
+            Fail(at, ScriptTexts()("ParameterCountFor").arg(name));
     };
     if (key == QLatin1String("count")) {
         want(0);
@@ -342,7 +339,7 @@ Variant Script::ListMember(Variant& list, const QString& name, std::vector<Varia
         changed = true;
         return Variant();
     }
-    Fail(at, QStringLiteral("у списка нет члена \"%1\"").arg(name));
+    Fail(at, ScriptTexts()("ListNoMember").arg(name));
 }
 
 bool Script::WithObject(Expr& e, Frame& f, QObject*& object) {
@@ -388,7 +385,7 @@ Variant Script::EvalWithName(Expr& e, Frame& f, bool isCall) {
         case BindKind::Constant:
             return e.Value;
         default:
-            Fail(e.At, QStringLiteral("неизвестный идентификатор \"%1\"").arg(name));
+            Fail(e.At, ScriptTexts()("UnknownIdentifier").arg(name));
     }
 }
 
@@ -436,8 +433,8 @@ Variant Script::Evaluate(const QString& expression) {
         Compile(QString());
     std::shared_ptr<CachedExpr> cached = FExpressions.value(expression);
     auto withText = [&expression](const EScriptError& e) {
-        return EScriptError(QStringLiteral("выражение \"%1\": %2").arg(expression, e.Reason()),
-                            e.Line(), e.Column(), e.Near());
+        return EScriptError(ScriptTexts()("InExpression").arg(expression, e.Reason()), e.Line(),
+                            e.Column(), e.Near());
     };
     if (!cached) {
         auto fresh = std::make_shared<CachedExpr>();
@@ -478,7 +475,8 @@ Variant Script::Evaluate(const QString& expression) {
         }
     } catch (const EScriptError& e) {
         // An error of a nested expression already names the expression it happened in.
-        if (e.Reason().startsWith(QStringLiteral("выражение \"")))
+        if (e.Reason().startsWith(
+                ScriptTexts()("InExpression").section(QStringLiteral("%1"), 0, 0)))
             throw;
         throw withText(e);
     }

@@ -6,6 +6,7 @@
 #include "platform/TextToValue.h"
 #include "reportengine/script/Library.h"
 #include "reportengine/script/Script.h"
+#include "reportengine/script/ScriptTexts.h"
 #include "reportengine/script/StdLibParts.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ QString FormatText(const QString& format, const Variant& values) {
             continue;
         }
         if (++i >= format.size())
-            throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+            throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
         if (format[i] == u'%') {
             out += u'%';
             continue;
@@ -49,7 +50,7 @@ QString FormatText(const QString& format, const Variant& values) {
             while (i < format.size() && format[i].isDigit()) {
                 n = n * 10 + format[i++].digitValue();
                 if (n > kMaxWidth)
-                    throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+                    throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
             }
             return n;
         };
@@ -59,7 +60,7 @@ QString FormatText(const QString& format, const Variant& values) {
             precision = number();
         }
         if (i >= format.size() || next >= items.size())
-            throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+            throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
         const Variant& v = items[next++];
         QString piece;
         switch (format[i].toLower().unicode()) {
@@ -99,7 +100,7 @@ QString FormatText(const QString& format, const Variant& values) {
                     piece = piece.rightJustified(precision, u'0');
                 break;
             default:
-                throw EScriptRuntime(QStringLiteral("Неверный формат \"%1\"").arg(format));
+                throw EScriptRuntime(ScriptTexts()("BadFormat").arg(format));
         }
         if (piece.size() < width)
             piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
@@ -258,8 +259,7 @@ const Entry Entries[] = {
          // A runaway count must stop the script, not exhaust the memory of the program.
          constexpr int64_t kLongest = int64_t(1) << 24;
          if (count > kLongest)
-             throw EScriptRuntime(
-                 QStringLiteral("StringOfChar: строка в %1 символов слишком длинна").arg(count));
+             throw EScriptRuntime(ScriptTexts()("StringTooLong").arg("StringOfChar").arg(count));
          if (count <= 0 || c.isEmpty())
              return Variant(QString());
          return Variant(QString(qsizetype(count), c[0]));
@@ -298,7 +298,7 @@ const Entry Entries[] = {
          if (a[0].Type() == VarType::String) {
              const QString s = a[0].ToString();
              if (s.size() != 1)
-                 throw EScriptRuntime(QStringLiteral("ожидается один символ"));
+                 throw EScriptRuntime(ScriptTexts()("OneCharacterExpected"));
              return Variant(int(s[0].unicode()));
          }
          if (a[0].Type() == VarType::Bool)
@@ -357,7 +357,7 @@ const Entry Entries[] = {
      [](Script&, Args& a) {
          double x = a[0].ToDouble();
          if (x < 0)
-             throw EScriptRuntime(QStringLiteral("Недопустимая операция с плавающей точкой"));
+             throw EScriptRuntime(ScriptTexts()("FloatingPoint"));
          return Variant(std::sqrt(x));
      }},
     {"function Sin(e: Extended): Extended", Math, "Синус",
@@ -372,7 +372,7 @@ const Entry Entries[] = {
      [](Script&, Args& a) {
          double x = a[0].ToDouble();
          if (x <= 0)
-             throw EScriptRuntime(QStringLiteral("Недопустимая операция с плавающей точкой"));
+             throw EScriptRuntime(ScriptTexts()("FloatingPoint"));
          return Variant(std::log(x));
      }},
     {"function IsLeapYear(Year: Word): Boolean", Dates, "Високосный год",

@@ -1,6 +1,7 @@
 // Maths functions of report scripts beyond the basic ones in StdLib.cpp: powers, bounds, rounding
 // toward infinity, random numbers.
 #include "reportengine/script/Library.h"
+#include "reportengine/script/ScriptTexts.h"
 #include "reportengine/script/StdLibParts.h"
 #include "reportengine/script/VarOps.h"
 
@@ -22,7 +23,7 @@ std::mt19937_64& Generator() {
 }
 
 [[noreturn]] void InvalidFloat() {
-    throw EScriptRuntime(QStringLiteral("Недопустимая операция с плавающей точкой"));
+    throw EScriptRuntime(ScriptTexts()("FloatingPoint"));
 }
 
 double Checked(double result) {
@@ -74,7 +75,7 @@ int64_t FloatToInt64(double value) {
         InvalidFloat();
     // 2^63 is the first double past the Int64 range.
     if (value >= 9223372036854775808.0 || value < -9223372036854775808.0)
-        throw EScriptRuntime(QStringLiteral("Целочисленное переполнение"));
+        throw EScriptRuntime(ScriptTexts()("IntegerOverflow"));
     return int64_t(value);
 }
 

@@ -1,5 +1,6 @@
 // Operators over variants; see VarOps.h.
 #include "reportengine/script/VarOps.h"
+#include "reportengine/script/ScriptTexts.h"
 
 #include <cmath>
 #include <limits>
@@ -20,10 +21,10 @@ bool IsStringLike(const Variant& v) {
 }
 
 [[noreturn]] void Overflow() {
-    throw EScriptRuntime(QStringLiteral("Целочисленное переполнение"));
+    throw EScriptRuntime(ScriptTexts()("IntegerOverflow"));
 }
 [[noreturn]] void DivByZero() {
-    throw EScriptRuntime(QStringLiteral("Деление на ноль"));
+    throw EScriptRuntime(ScriptTexts()("DivisionByZero"));
 }
 
 // Integer results stay 32-bit while they fit, widen to Int64 past that, and fail past 64 bits:
@@ -190,7 +191,7 @@ Variant Coerce(const Variant& value, TypeKind kind) {
                 return value;
             if (value.IsNullOrEmpty())
                 return Variant(QList<Variant>());
-            throw EScriptRuntime(QStringLiteral("ожидается массив"));
+            throw EScriptRuntime(ScriptTexts()("ArrayExpected"));
     }
     return value;
 }
@@ -291,8 +292,7 @@ Variant BinaryOp(Tok op, const Variant& a, const Variant& b) {
         case Tok::KwShr:
             return Shift(op, a, b);
         default:
-            throw EScriptRuntime(
-                QStringLiteral("Операция \"%1\" здесь недопустима").arg(TokenName(op)));
+            throw EScriptRuntime(ScriptTexts()("OperationNotAllowed").arg(TokenName(op)));
     }
 }
 
@@ -317,8 +317,7 @@ Variant UnaryOp(Tok op, const Variant& a) {
                 return Variant(!a.ToBool());
             return IntResult(~a.ToInt64(), a.Type() == VarType::Int64);
         default:
-            throw EScriptRuntime(
-                QStringLiteral("Операция \"%1\" здесь недопустима").arg(TokenName(op)));
+            throw EScriptRuntime(ScriptTexts()("OperationNotAllowed").arg(TokenName(op)));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "reportengine/export/dialogs/DocumentExportDialogs.h"
+#include "reportengine/export/dialogs/ExportDialogTexts.h"
 
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/export/MailExport.h"
@@ -22,45 +23,45 @@ namespace reportengine {
 TfrxSimpleTextExportDialog::TfrxSimpleTextExportDialog(TfrxCustomExportFilter& filter,
                                                        int currentPage, QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Экспорт в текст"));
-    AddCheck("Frames", QStringLiteral("Рамки"));
-    AddCheck("EmptyLines", QStringLiteral("Пустые строки"));
-    AddCheck("PageBreaks", QStringLiteral("Разрывы страниц"));
-    AddCheck("OEMCodepage", QStringLiteral("Кодировка OEM (CP866)"));
+    setWindowTitle(ExportDialogTexts()("TfrxSimpleTextExportDialog.Caption"));
+    AddCheck("Frames", ExportDialogTexts()("Frames"));
+    AddCheck("EmptyLines", ExportDialogTexts()("EmptyLines"));
+    AddCheck("PageBreaks", ExportDialogTexts()("PageBreaks"));
+    AddCheck("OEMCodepage", ExportDialogTexts()("OEMCodepage"));
 }
 
 TfrxDotMatrixExportDialog::TfrxDotMatrixExportDialog(TfrxCustomExportFilter& filter,
                                                      int currentPage, QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Печать на матричный принтер"));
+    setWindowTitle(ExportDialogTexts()("TfrxDotMatrixExportDialog.Caption"));
     std::vector<std::pair<QString, QVariant>> models;
     for (int i = 0; const PrinterEscapeModel* m = EscapeModel(i); ++i)
         models.emplace_back(QString::fromLatin1(m->Name), i);
-    AddCombo("EscModel", QStringLiteral("Команды принтера:"), models);
-    AddCheck("GraphicFrames", QStringLiteral("Псевдографические рамки"));
-    AddCheck("PageBreaks", QStringLiteral("Разрывы страниц"));
-    AddCheck("OEMCodepage", QStringLiteral("Кодировка OEM (CP866)"));
+    AddCombo("EscModel", ExportDialogTexts()("EscModel"), models);
+    AddCheck("GraphicFrames", ExportDialogTexts()("GraphicFrames"));
+    AddCheck("PageBreaks", ExportDialogTexts()("PageBreaks"));
+    AddCheck("OEMCodepage", ExportDialogTexts()("OEMCodepage"));
 }
 
 TfrxRTFExportDialog::TfrxRTFExportDialog(TfrxCustomExportFilter& filter, int currentPage,
                                          QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Экспорт в RTF"));
-    AddCheck("Wysiwyg", QStringLiteral("Как на экране (WYSIWYG)"));
-    AddCheck("ExportPictures", QStringLiteral("Рисунки"));
-    AddCheck("Background", QStringLiteral("Фон"));
-    AddCheck("ExportPageBreaks", QStringLiteral("Разрывы страниц"));
-    AddCheck("AutoSize", QStringLiteral("Автоподбор ширины столбцов"));
+    setWindowTitle(ExportDialogTexts()("TfrxRTFExportDialog.Caption"));
+    AddCheck("Wysiwyg", ExportDialogTexts()("Wysiwyg"));
+    AddCheck("ExportPictures", ExportDialogTexts()("ExportPictures"));
+    AddCheck("Background", ExportDialogTexts()("Background"));
+    AddCheck("ExportPageBreaks", ExportDialogTexts()("ExportPageBreaks"));
+    AddCheck("AutoSize", ExportDialogTexts()("AutoSize"));
 }
 
 TfrxODTExportDialog::TfrxODTExportDialog(TfrxCustomExportFilter& filter, int currentPage,
                                          QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Экспорт: %1").arg(filter.GetDescription()));
-    AddCheck("Wysiwyg", QStringLiteral("Как на экране (WYSIWYG)"));
-    AddCheck("Background", QStringLiteral("Фон"));
-    AddCheck("ExportPageBreaks", QStringLiteral("Разрывы страниц"));
-    AddCheck("EmptyLines", QStringLiteral("Пустые строки"));
+    setWindowTitle(ExportDialogTexts()("ExportCaption").arg(filter.GetDescription()));
+    AddCheck("Wysiwyg", ExportDialogTexts()("Wysiwyg"));
+    AddCheck("Background", ExportDialogTexts()("Background"));
+    AddCheck("ExportPageBreaks", ExportDialogTexts()("ExportPageBreaks"));
+    AddCheck("EmptyLines", ExportDialogTexts()("EmptyLines"));
 }
 
 // --- e-mail ------------------------------------------------------------------------------
@@ -68,13 +69,13 @@ TfrxODTExportDialog::TfrxODTExportDialog(TfrxCustomExportFilter& filter, int cur
 TfrxMailExportDialog::TfrxMailExportDialog(TfrxCustomExportFilter& filter, int currentPage,
                                            QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Отправить по E-mail"));
+    setWindowTitle(ExportDialogTexts()("TfrxMailExportDialog.Caption"));
     OpenAfterCB->setVisible(false);
 
-    auto* message = new QGroupBox(QStringLiteral("Письмо"), this);
+    auto* message = new QGroupBox(ExportDialogTexts()("Letter"), this);
     auto* form = new QFormLayout(message);
     AddressE = new QLineEdit(filter.property("Address").toString(), message);
-    AddressE->setPlaceholderText(QStringLiteral("адрес@домен; адрес2@домен"));
+    AddressE->setPlaceholderText(ExportDialogTexts()("AddressHint"));
     SubjectE = new QLineEdit(filter.property("Subject").toString(), message);
     TextM = new QPlainTextEdit(filter.property("Lines").toStringList().join(u'\n'), message);
     FormatCB = new QComboBox(message);
@@ -83,18 +84,19 @@ TfrxMailExportDialog::TfrxMailExportDialog(TfrxCustomExportFilter& filter, int c
         const ExportFormat f = r.Slot->Format;
         if (f == ExportFormat::Mail || f == ExportFormat::DotMatrix)
             continue;
-        FormatCB->addItem(r.Slot->Description, QString::fromLatin1(r.Slot->ClassName));
+        FormatCB->addItem(ExportFilterDescription(r.Slot->Format),
+                          QString::fromLatin1(r.Slot->ClassName));
         if (current == QLatin1String(r.Slot->ClassName))
             FormatCB->setCurrentIndex(FormatCB->count() - 1);
     }
-    FormatOptionsB = new QPushButton(QStringLiteral("Параметры..."), message);
+    FormatOptionsB = new QPushButton(ExportDialogTexts()("FormatOptions"), message);
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(FormatCB, 1);
     formatRow->addWidget(FormatOptionsB);
-    form->addRow(QStringLiteral("Адрес:"), AddressE);
-    form->addRow(QStringLiteral("Тема:"), SubjectE);
-    form->addRow(QStringLiteral("Текст:"), TextM);
-    form->addRow(QStringLiteral("Вложение:"), formatRow);
+    form->addRow(ExportDialogTexts()("Address"), AddressE);
+    form->addRow(ExportDialogTexts()("Subject"), SubjectE);
+    form->addRow(ExportDialogTexts()("Text"), TextM);
+    form->addRow(ExportDialogTexts()("Attachment"), formatRow);
     ErrorL = new QLabel(message);
     ErrorL->setStyleSheet(QStringLiteral("color: #c00000"));
     ErrorL->setWordWrap(true);
@@ -104,13 +106,13 @@ TfrxMailExportDialog::TfrxMailExportDialog(TfrxCustomExportFilter& filter, int c
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, message);
     connect(FormatOptionsB, &QPushButton::clicked, this, [this] { showFormatOptions(); });
 
-    AddText("FromMail", QStringLiteral("Адрес отправителя:"));
-    AddText("FromName", QStringLiteral("Имя отправителя:"));
-    AddText("FromCompany", QStringLiteral("Организация:"));
-    AddText("SmtpHost", QStringLiteral("Сервер SMTP:"));
-    AddNumber("SmtpPort", QStringLiteral("Порт:"), 1, 65535);
-    AddText("Login", QStringLiteral("Пользователь:"));
-    PasswordE = AddText("Password", QStringLiteral("Пароль:"));
+    AddText("FromMail", ExportDialogTexts()("FromMail"));
+    AddText("FromName", ExportDialogTexts()("FromName"));
+    AddText("FromCompany", ExportDialogTexts()("FromCompany"));
+    AddText("SmtpHost", ExportDialogTexts()("SmtpHost"));
+    AddNumber("SmtpPort", ExportDialogTexts()("SmtpPort"), 1, 65535);
+    AddText("Login", ExportDialogTexts()("Login"));
+    PasswordE = AddText("Password", ExportDialogTexts()("Password"));
     PasswordE->setEchoMode(QLineEdit::Password);
 }
 
@@ -136,9 +138,9 @@ void TfrxMailExportDialog::accept() {
     QString bad;
     QString problem;
     if (!SplitAddresses(AddressE->text(), &to, &bad))
-        problem = QStringLiteral("Неверный адрес: \"%1\"").arg(bad);
+        problem = ExportDialogTexts()("BadAddress").arg(bad);
     else if (to.isEmpty())
-        problem = QStringLiteral("Укажите адрес получателя");
+        problem = ExportDialogTexts()("NoAddress");
     if (!problem.isEmpty()) {
         ErrorL->setText(problem);
         ErrorL->setVisible(true);

@@ -1,4 +1,5 @@
 #include "reportengine/export/dialogs/ExportOptionsDialog.h"
+#include "reportengine/export/dialogs/ExportDialogTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,18 +18,16 @@ namespace reportengine {
 ExportOptionsDialog::ExportOptionsDialog(TfrxCustomExportFilter& filter, int currentPage,
                                          QWidget* parent)
     : QDialog(parent), FFilter(filter), FCurrentPage(currentPage) {
-    setWindowTitle(QStringLiteral("Экспорт: %1").arg(filter.GetDescription()));
+    setWindowTitle(ExportDialogTexts()("ExportCaption").arg(filter.GetDescription()));
     auto* root = new QVBoxLayout(this);
 
-    auto* range = new QGroupBox(QStringLiteral("Диапазон страниц"), this);
+    auto* range = new QGroupBox(ExportDialogTexts()("PageRange"), this);
     auto* rangeLayout = new QGridLayout(range);
-    AllPagesRB = new QRadioButton(QStringLiteral("Все"), range);
-    CurrentPageRB = new QRadioButton(QStringLiteral("Текущая"), range);
-    PageNumbersRB = new QRadioButton(QStringLiteral("Номера:"), range);
+    AllPagesRB = new QRadioButton(ExportDialogTexts()("AllPages"), range);
+    CurrentPageRB = new QRadioButton(ExportDialogTexts()("CurrentPage"), range);
+    PageNumbersRB = new QRadioButton(ExportDialogTexts()("PageNumbers"), range);
     PageNumbersE = new QLineEdit(range);
-    auto* hint = new QLabel(
-        QStringLiteral("Введите номера и/или диапазоны страниц через запятую, например: 1,3,5-12"),
-        range);
+    auto* hint = new QLabel(ExportDialogTexts()("PageNumbersHint"), range);
     hint->setWordWrap(true);
     rangeLayout->addWidget(AllPagesRB, 0, 0);
     rangeLayout->addWidget(CurrentPageRB, 1, 0);
@@ -43,17 +42,17 @@ ExportOptionsDialog::ExportOptionsDialog(TfrxCustomExportFilter& filter, int cur
             [this] { PageNumbersRB->setChecked(true); });
     root->addWidget(range);
 
-    FOptionsBox = new QGroupBox(QStringLiteral("Параметры"), this);
+    FOptionsBox = new QGroupBox(ExportDialogTexts()("Options"), this);
     FOptions = new QFormLayout(FOptionsBox);
     FOptionsBox->setVisible(false);  // shown once a format adds an option
     root->addWidget(FOptionsBox);
 
-    OpenAfterCB = new QCheckBox(QStringLiteral("Открыть после экспорта"), this);
+    OpenAfterCB = new QCheckBox(ExportDialogTexts()("OpenAfter"), this);
     root->addWidget(OpenAfterCB);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Ok)->setText(ExportDialogTexts()("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(ExportDialogTexts()("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);

@@ -1,4 +1,5 @@
 #include "reportengine/export/dialogs/TableExportDialogs.h"
+#include "reportengine/export/dialogs/ExportDialogTexts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,41 +9,41 @@ namespace reportengine {
 TfrxHTMLExportDialog::TfrxHTMLExportDialog(TfrxCustomExportFilter& filter, int currentPage,
                                            QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Экспорт в HTML"));
-    AddCheck("FixedWidth", QStringLiteral("Фиксированная ширина"));
-    AddCheck("Centered", QStringLiteral("Выровнять по центру"));
-    AddCheck("Background", QStringLiteral("Фон"));
-    AddCheck("ExportPictures", QStringLiteral("Рисунки"));
-    AddCheck("EmptyLines", QStringLiteral("Пустые строки"));
+    setWindowTitle(ExportDialogTexts()("TfrxHTMLExportDialog.Caption"));
+    AddCheck("FixedWidth", ExportDialogTexts()("FixedWidth"));
+    AddCheck("Centered", ExportDialogTexts()("Centered"));
+    AddCheck("Background", ExportDialogTexts()("Background"));
+    AddCheck("ExportPictures", ExportDialogTexts()("ExportPictures"));
+    AddCheck("EmptyLines", ExportDialogTexts()("EmptyLines"));
 }
 
 TfrxXLSExportDialog::TfrxXLSExportDialog(TfrxCustomExportFilter& filter, int currentPage,
                                          QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Экспорт в Excel"));
-    AddCheck("AsText", QStringLiteral("Всё как текст"));
-    AddCheck("Background", QStringLiteral("Фон"));
-    AddCheck("ExportPictures", QStringLiteral("Рисунки"));
-    AddCheck("FastExport", QStringLiteral("Быстрый экспорт"));
-    AddCheck("PageBreaks", QStringLiteral("Разрывы страниц"));
-    AddCheck("EmptyLines", QStringLiteral("Пустые строки"));
+    setWindowTitle(ExportDialogTexts()("TfrxXLSExportDialog.Caption"));
+    AddCheck("AsText", ExportDialogTexts()("AsText"));
+    AddCheck("Background", ExportDialogTexts()("Background"));
+    AddCheck("ExportPictures", ExportDialogTexts()("ExportPictures"));
+    AddCheck("FastExport", ExportDialogTexts()("FastExport"));
+    AddCheck("PageBreaks", ExportDialogTexts()("PageBreaks"));
+    AddCheck("EmptyLines", ExportDialogTexts()("EmptyLines"));
 }
 
 TfrxSpreadsheetXMLExportDialog::TfrxSpreadsheetXMLExportDialog(TfrxCustomExportFilter& filter,
                                                                int currentPage, QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Экспорт: %1").arg(filter.GetDescription()));
-    AddCheck("Background", QStringLiteral("Фон"));
-    AddCheck("PageBreaks", QStringLiteral("Разрывы страниц"));
-    AddCheck("EmptyLines", QStringLiteral("Пустые строки"));
+    setWindowTitle(ExportDialogTexts()("ExportCaption").arg(filter.GetDescription()));
+    AddCheck("Background", ExportDialogTexts()("Background"));
+    AddCheck("PageBreaks", ExportDialogTexts()("PageBreaks"));
+    AddCheck("EmptyLines", ExportDialogTexts()("EmptyLines"));
 }
 
 TfrxCSVExportDialog::TfrxCSVExportDialog(TfrxCustomExportFilter& filter, int currentPage,
                                          QWidget* parent)
     : ExportOptionsDialog(filter, currentPage, parent) {
-    setWindowTitle(QStringLiteral("Экспорт в CSV"));
-    AddText("Separator", QStringLiteral("Разделитель:"))->setMaxLength(4);
-    AddCheck("OEMCodepage", QStringLiteral("Кодировка OEM (CP866)"));
+    setWindowTitle(ExportDialogTexts()("TfrxCSVExportDialog.Caption"));
+    AddText("Separator", ExportDialogTexts()("Separator"))->setMaxLength(4);
+    AddCheck("OEMCodepage", ExportDialogTexts()("OEMCodepage"));
 }
 
 }  // namespace reportengine
