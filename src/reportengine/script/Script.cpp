@@ -804,34 +804,74 @@ bool Script::StoreOrdinal(Expr& value, Frame& f, TypeKind type, SlotOf slotOf) {
     return true;
 }
 
-// s := s + x appends to the text in place instead of copying it. Only when x cannot change s
-// (no calls), so that reading s before x changes nothing.
+// s := s + x (or s := s + x + y + ...) appends to the text in place instead of copying it, for
+// any right side. The value of s is the one read before the parts are evaluated, as for any other
+// expression: a part may read s, or change it (a function assigning to it, a var parameter); the
+// pieces are collected apart and appended only at the end, and only when s still holds the very
+// text read at the start (same storage, same length); otherwise the old text plus the pieces is
+// assigned. A part that is no text leaves the rest to the operator, step by step, in the same
+// order as the tree walk would take.
+namespace {
+// The very same storage, not merely an equal text.
+bool SameText(const QString& a, const QString& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+}  // namespace
+
 bool Script::AppendInPlace(Stmt& s, Frame& f) {
     Expr& value = *s.Value;
-    if (value.Kind != ExprKind::Binary || value.Op != Tok::Plus ||
-        value.Left->Kind != ExprKind::Name)
+    if (value.Kind != ExprKind::Binary || value.Op != Tok::Plus)
+        return false;
+    // The parts of the left-leaning chain ((s + a) + b) + c, innermost first.
+    Expr* parts[8];
+    int count = 0;
+    Expr* head = &value;
+    while (head->Kind == ExprKind::Binary && head->Op == Tok::Plus) {
+        if (count == int(std::size(parts)))
+            return false;
+        parts[count++] = head->Right.get();
+        head = head->Left.get();
+    }
+    if (head->Kind != ExprKind::Name)
         return false;
     const Binding& target = s.Target->Bound;
-    const Binding& source = value.Left->Bound;
+    const Binding& source = head->Bound;
     if (source.Kind != target.Kind || source.Index != target.Index ||
         source.Depth != target.Depth ||
         (target.Type != TypeKind::String && target.Type != TypeKind::Variant))
         return false;
-    Variant* slot = Slot(target, f);
-    if (slot->Type() != VarType::String || !IsPure(*value.Right))
+    const Variant* start = Slot(target, f);
+    if (start->Type() != VarType::String)
         return false;
-    Variant temp;
-    const Variant& tail = EvalRef(*value.Right, f, temp);
-    if (tail.Type() != VarType::String) {
-        AssignSlot(*slot, target.Type, BinaryOp(Tok::Plus, *slot, tail), nullptr);
+    QString old = start->ToString();  // shares the text: a change to s while the parts run copies
+    QString tail;
+    Variant acc;  // once a part is no text: the value so far, combined by the operator
+    bool text = true;
+    for (int i = count - 1; i >= 0; --i) {
+        Variant temp;
+        const Variant& piece = EvalRef(*parts[i], f, temp);
+        if (text && piece.Type() == VarType::String) {
+            tail += piece.ToString();
+            continue;
+        }
+        if (text) {
+            acc = Variant(old + tail);
+            text = false;
+        }
+        acc = BinaryOp(Tok::Plus, acc, piece);
+    }
+    Variant* slot = Slot(target, f);
+    if (!text) {
+        AssignSlot(*slot, target.Type, acc, &acc);
         return true;
     }
-    if (&tail == slot) {
-        const QString copy = tail.ToString();  // s := s + s
-        slot->AppendString(copy);
-    } else {
-        slot->AppendString(tail.ToString());
+    if (slot->Type() == VarType::String && SameText(slot->ToString(), old)) {
+        old = QString();  // s is again the only owner of its text: no copy on append
+        slot->AppendString(tail);
+        return true;
     }
+    Variant result(old + tail);
+    AssignSlot(*slot, target.Type, result, &result);
     return true;
 }
 
