@@ -2,6 +2,7 @@
 // travels as return values, so that only real errors unwind the C++ stack.
 #include "reportengine/script/Script.h"
 
+#include "reportengine/script/Compiled.h"
 #include "reportengine/script/HostSite.h"
 #include "reportengine/script/Parser.h"
 #include "reportengine/script/Resolver.h"
@@ -31,6 +32,7 @@ void Script::Compile(const QString& source) {
     FExpressions.clear();
     FResolver.reset();
     FProgram.reset();
+    FCode.clear();
     FRoutines.clear();
     FGlobalTypes.clear();
     FGlobalArrays.clear();
@@ -49,6 +51,7 @@ void Script::Compile(const QString& source) {
     FGlobals->Ref = FGlobalRef.data();
     for (Routine* r : FRoutines)
         r->SlotDefaults = FrameDefaults(r->SlotTypes, r->SlotArrays);
+    Code::CompileProgram(*this, *FProgram, FCode);
 }
 
 // Arrays share their storage until changed, so every call may start from copies of these.
@@ -146,6 +149,8 @@ void Script::TickFail(const Stmt& s) {
 }
 
 Script::Flow Script::Exec(Stmt& s, Frame& f) {
+    if (s.Code)
+        return static_cast<Code::S*>(s.Code)->Run(*this, f);
     Tick(s);
     try {
         return ExecInner(s, f);
@@ -625,76 +630,6 @@ bool ComputePure(Expr& e) {
     }
     e.Pure = pure ? 1 : 0;
     return pure;
-}
-
-Variant OrdinalResult(int64_t v, bool wide) {
-    if (!wide && v >= std::numeric_limits<int32_t>::min() &&
-        v <= std::numeric_limits<int32_t>::max())
-        return Variant(int(v));
-    return Variant(v);
-}
-
-// + - * div mod on 64-bit integers; false on overflow, a zero divisor, and -1 (whose quotient
-// can overflow), which BinaryOp handles with its messages and widening rules.
-inline bool OrdinalArith(Tok op, int64_t x, int64_t y, int64_t& r) {
-    switch (op) {
-        case Tok::Plus:
-            return !__builtin_add_overflow(x, y, &r);
-        case Tok::Minus:
-            return !__builtin_sub_overflow(x, y, &r);
-        case Tok::Star:
-            return !__builtin_mul_overflow(x, y, &r);
-        case Tok::KwDiv:
-        case Tok::KwMod:
-            if (y == 0 || y == -1)
-                return false;
-            r = op == Tok::KwDiv ? x / y : x % y;
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Integer operands, the common case of loops and counters, computed directly with the rules of
-// BinaryOp; false leaves the rest (and every error) to BinaryOp.
-bool OrdinalOp(Tok op, const Variant& a, const Variant& b, Variant& out) {
-    if (!a.IsOrdinal() || !b.IsOrdinal())
-        return false;
-    const int64_t x = a.ToInt64(), y = b.ToInt64();
-    const bool wide = a.Type() == VarType::Int64 || b.Type() == VarType::Int64;
-    int64_t r = 0;
-    switch (op) {
-        case Tok::Plus:
-        case Tok::Minus:
-        case Tok::Star:
-        case Tok::KwDiv:
-        case Tok::KwMod:
-            if (!OrdinalArith(op, x, y, r))
-                return false;
-            break;
-        case Tok::Equal:
-            out = Variant(x == y);
-            return true;
-        case Tok::NotEqual:
-            out = Variant(x != y);
-            return true;
-        case Tok::Less:
-            out = Variant(x < y);
-            return true;
-        case Tok::LessEqual:
-            out = Variant(x <= y);
-            return true;
-        case Tok::Greater:
-            out = Variant(x > y);
-            return true;
-        case Tok::GreaterEqual:
-            out = Variant(x >= y);
-            return true;
-        default:
-            return false;
-    }
-    out = OrdinalResult(r, wide);
-    return true;
 }
 
 }  // namespace

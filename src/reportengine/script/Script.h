@@ -120,6 +120,7 @@ private:
     struct CachedExpr;
     enum class Flow { Normal, Break, Continue, Exit };
     friend class Resolver;
+    friend struct Code;
 
     Flow Exec(Stmt& s, Frame& f);
     Flow ExecInner(Stmt& s, Frame& f);
@@ -239,6 +240,7 @@ private:
     std::unique_ptr<Frame> FGlobals;
     std::vector<platform::Variant> FGlobalStore;
     std::vector<platform::Variant*> FGlobalRef;
+    std::vector<std::unique_ptr<CodeNode>> FCode;  // the compiled statements of FProgram
     std::unique_ptr<SlotStack> FSlots;  // frames of routine calls
     // Argument lists of library calls in progress, reused from call to call; a deque, so that
     // a nested call (a library function that evaluates script code) never moves an outer one.
