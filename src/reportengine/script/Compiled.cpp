@@ -123,6 +123,8 @@ struct Code::Binary : Code::E {
     bool RightPure = false;
     bool Logic = false;    // and/or: a Boolean left side may decide alone
     bool Compare = false;  // = <> < <= > >=
+    int64_t Constant = 0;  // an integer literal on the right, for the step nodes
+    bool ConstantWide = false;
 
     bool Int(Script& s, Frame& f, int64_t& v, bool& wide) override {
         int64_t x, y;
@@ -209,11 +211,103 @@ struct Code::Binary : Code::E {
     }
 };
 
+// x op y for + - * div mod where x is a variable of the running frame and y a variable of it or an
+// integer literal, the step of most loops and counters: no operand kinds to ask, no operator to
+// look up.
+template <Tok Op, bool RightLiteral>
+struct Code::IntStep : Code::Binary {
+    bool Int(Script&, Frame& f, int64_t& v, bool& wide) override {
+        const Variant& a = *f.Ref[L.Index];
+        if (!a.IsOrdinal())
+            return false;
+        int64_t y;
+        bool wy;
+        if constexpr (RightLiteral) {
+            y = Constant;
+            wy = ConstantWide;
+        } else {
+            const Variant& b = *f.Ref[R.Index];
+            if (!b.IsOrdinal())
+                return false;
+            y = b.ToInt64();
+            wy = b.Type() == VarType::Int64;
+        }
+        const int64_t x = a.ToInt64();
+        bool ok;
+        if constexpr (Op == Tok::Plus)
+            ok = !__builtin_add_overflow(x, y, &v);
+        else if constexpr (Op == Tok::Minus)
+            ok = !__builtin_sub_overflow(x, y, &v);
+        else if constexpr (Op == Tok::Star)
+            ok = !__builtin_mul_overflow(x, y, &v);
+        else {
+            if (y == 0 || y == -1)
+                return false;
+            v = Op == Tok::KwDiv ? x / y : x % y;
+            ok = true;
+        }
+        if (!ok)
+            return false;
+        wide = wy || a.Type() == VarType::Int64 || v < std::numeric_limits<int32_t>::min() ||
+               v > std::numeric_limits<int32_t>::max();
+        return true;
+    }
+};
+
+namespace {
+
+template <Tok Op>
+Code::Binary* MakeStep(Code::Owner& owner, bool rightLiteral) {
+    if (rightLiteral)
+        return Make<Code::IntStep<Op, true>>(owner);
+    return Make<Code::IntStep<Op, false>>(owner);
+}
+
+// A step node for an integer operator over a frame variable and a variable or literal, else null.
+Code::Binary* MakeIntStep(Code::Owner& owner, Expr& e) {
+    const Expr& l = *e.Left;
+    const Expr& r = *e.Right;
+    if (l.Kind != ExprKind::Name || l.Bound.Kind != BindKind::Local || l.Bound.Depth != 0)
+        return nullptr;
+    const bool literal = r.Kind == ExprKind::Literal;
+    if (literal ? !r.Value.IsOrdinal()
+                : r.Kind != ExprKind::Name || r.Bound.Kind != BindKind::Local || r.Bound.Depth != 0)
+        return nullptr;
+    Code::Binary* node;
+    switch (e.Op) {
+        case Tok::Plus:
+            node = MakeStep<Tok::Plus>(owner, literal);
+            break;
+        case Tok::Minus:
+            node = MakeStep<Tok::Minus>(owner, literal);
+            break;
+        case Tok::Star:
+            node = MakeStep<Tok::Star>(owner, literal);
+            break;
+        case Tok::KwDiv:
+            node = MakeStep<Tok::KwDiv>(owner, literal);
+            break;
+        case Tok::KwMod:
+            node = MakeStep<Tok::KwMod>(owner, literal);
+            break;
+        default:
+            return nullptr;
+    }
+    if (literal) {
+        node->Constant = r.Value.ToInt64();
+        node->ConstantWide = r.Value.Type() == VarType::Int64;
+    }
+    return node;
+}
+
+}  // namespace
+
 // A call of a script routine whose parameters all take values: the arguments go straight into
 // the new frame's cells.
 struct Code::Call : Code::E {
     Routine* R = nullptr;
     std::vector<Operand> Args;
+    bool Prologue = false;  // constants or initialised variables to set up first
     Variant Eval(Script& s, Frame& f) override;
 };
 
@@ -270,7 +364,8 @@ Variant Code::Call::Eval(Script& s, Frame& caller) {
     Frame frame;
     frame.Store = cells.Run.Cells;
     frame.Ref = cells.Run.Refs;
-    for (size_t i = 0; i < size_t(r.FrameSize); ++i)
+    // Parameters are filled below; the cells hold plain values, which assignment may overwrite.
+    for (size_t i = Args.size(); i < size_t(r.FrameSize); ++i)
         frame.Store[i] = r.SlotDefaults[i];
     Frame* parent = &caller;
     while (parent->Level > r.Level - 1)
@@ -293,13 +388,16 @@ Variant Code::Call::Eval(Script& s, Frame& caller) {
                 --Depth;
         }
     } leave{s.FDepth};
-    for (ConstDecl& c : r.Consts)
-        *frame.Ref[size_t(c.Slot)] = Coerce(s.Eval(*c.Value, frame), r.SlotTypes[size_t(c.Slot)]);
-    for (VarDecl& v : r.Vars)
-        if (v.Init)
-            *frame.Ref[size_t(v.Slot)] =
-                Coerce(s.Eval(*v.Init, frame), r.SlotTypes[size_t(v.Slot)]);
-    s.Exec(*r.Body, frame);
+    if (Prologue) {
+        for (ConstDecl& c : r.Consts)
+            *frame.Ref[size_t(c.Slot)] =
+                Coerce(s.Eval(*c.Value, frame), r.SlotTypes[size_t(c.Slot)]);
+        for (VarDecl& v : r.Vars)
+            if (v.Init)
+                *frame.Ref[size_t(v.Slot)] =
+                    Coerce(s.Eval(*v.Init, frame), r.SlotTypes[size_t(v.Slot)]);
+    }
+    static_cast<S*>(r.Body->Code)->Run(s, frame);
     return r.ResultSlot >= 0 ? std::move(frame.Store[size_t(r.ResultSlot)]) : Variant();
 }
 
@@ -494,6 +592,15 @@ struct Code::Jump : Code::S {
 
 namespace {
 
+bool HasPrologue(const Routine& r) {
+    if (!r.Consts.empty())
+        return true;
+    for (const VarDecl& v : r.Vars)
+        if (v.Init)
+            return true;
+    return false;
+}
+
 bool AppendShape(Stmt& st) {
     Expr* head = st.Value.get();
     if (head->Kind != ExprKind::Binary || head->Op != Tok::Plus)
@@ -536,6 +643,7 @@ Code::E* Code::CompileExpr(Script& s, Expr& e, Owner& owner) {
                 if (r.Params.empty()) {
                     auto* call = Make<Code::Call>(owner);
                     call->R = &r;
+                    call->Prologue = HasPrologue(r);
                     node = call;
                 }
             }
@@ -551,7 +659,9 @@ Code::E* Code::CompileExpr(Script& s, Expr& e, Owner& owner) {
         case ExprKind::Binary: {
             if (e.Op == Tok::KwIn || e.Op == Tok::KwIs)
                 break;
-            auto* binary = Make<Code::Binary>(owner);
+            Code::Binary* binary = MakeIntStep(owner, e);
+            if (!binary)
+                binary = Make<Code::Binary>(owner);
             E* left = CompileExpr(s, *e.Left, owner);
             E* right = CompileExpr(s, *e.Right, owner);
             binary->L.Set(left);
@@ -560,6 +670,7 @@ Code::E* Code::CompileExpr(Script& s, Expr& e, Owner& owner) {
             binary->Pure = left->Pure && right->Pure;
             binary->Logic = e.Op == Tok::KwAnd || e.Op == Tok::KwOr;
             binary->Compare = e.Op >= Tok::Equal && e.Op <= Tok::GreaterEqual;
+
             node = binary;
             break;
         }
@@ -576,6 +687,7 @@ Code::E* Code::CompileExpr(Script& s, Expr& e, Owner& owner) {
                 break;
             auto* call = Make<Code::Call>(owner);
             call->R = &r;
+            call->Prologue = HasPrologue(r);
             call->Args.resize(e.Args.size());
             for (size_t i = 0; i < e.Args.size(); ++i)
                 call->Args[i].Set(CompileExpr(s, *e.Args[i], owner));

@@ -129,6 +129,8 @@ struct Code {
 
     // The node kinds (Compiled.cpp).
     struct Operand;
+    template <Tok Op, bool RightLiteral>
+    struct IntStep;
     struct Generic;
     struct Literal;
     struct Local;

@@ -1,6 +1,7 @@
 // Host objects in the interpreter: named objects, late names, data references, member access on
 // objects (registered members, then Q_PROPERTY / Q_INVOKABLE, then children by name), string
 // lists, "is", "with" names, and the expression entry point; see Script.h.
+#include "reportengine/script/Compiled.h"
 #include "reportengine/script/HostSite.h"
 #include "reportengine/script/Parser.h"
 #include "reportengine/script/Resolver.h"
@@ -15,6 +16,8 @@ using platform::Variant;
 struct Script::CachedExpr {
     QString Text;  // as parsed: without the enclosing brackets
     ExprPtr Root;
+    Code::Owner Nodes;
+    Code::E* Compiled = nullptr;
 };
 
 namespace {
@@ -445,6 +448,7 @@ Variant Script::Evaluate(const QString& expression) {
         try {
             fresh->Root = Parser(fresh->Text).ParseExpression();
             FResolver->ResolveStandalone(*fresh->Root, fresh->Text);
+            fresh->Compiled = Code::CompileExpr(*this, *fresh->Root, fresh->Nodes);
         } catch (const EScriptError& e) {
             throw withText(e);
         }
@@ -470,7 +474,7 @@ Variant Script::Evaluate(const QString& expression) {
             }
         } leave{FDepth};
         try {
-            return Eval(*cached->Root, *FGlobals);
+            return cached->Compiled->Eval(*this, *FGlobals);
         } catch (const EScriptError&) {
             throw;
         } catch (const platform::Exception& e) {
