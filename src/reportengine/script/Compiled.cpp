@@ -302,6 +302,43 @@ Code::Binary* MakeIntStep(Code::Owner& owner, Expr& e) {
 
 }  // namespace
 
+// A library function without var parameters: arguments straight into the reused argument list.
+struct Code::LibCall : Code::E {
+    int Index = 0;
+    std::vector<Operand> Args;
+    Variant Eval(Script& s, Frame& f) override {
+        const LibraryFunction& lf = s.FLibrary->Function(Index);
+        if (s.FArgDepth == s.FArgLists.size())
+            s.FArgLists.emplace_back();
+        std::vector<Variant>& args = s.FArgLists[s.FArgDepth++];
+        struct Done {
+            std::vector<Variant>& Args;
+            size_t& Depth;
+            ~Done() {
+                Args.clear();
+                --Depth;
+            }
+        } done{args, s.FArgDepth};
+        const auto& params = lf.Heading->Params;
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (i < Args.size()) {
+                Variant temp;
+                PushCoerced(args, Args[i].Get(s, f, temp), temp, lf.ParamTypes[i]);
+            } else if (params[i].Default) {
+                args.push_back(Coerce(s.Eval(*params[i].Default, *s.FGlobals), lf.ParamTypes[i]));
+            } else {
+                break;
+            }
+        }
+        Variant result = lf.Serve(s, lf.Name, args);
+        if (!lf.Heading->IsFunction)
+            return Variant();
+        if (HoldsKind(result, lf.ResultType))
+            return result;
+        return Coerce(result, lf.ResultType);
+    }
+};
+
 // A call of a script routine whose parameters all take values: the arguments go straight into
 // the new frame's cells.
 struct Code::Call : Code::E {
@@ -675,6 +712,22 @@ Code::E* Code::CompileExpr(Script& s, Expr& e, Owner& owner) {
             break;
         }
         case ExprKind::Call: {
+            if (e.Bound.Kind == BindKind::Library && e.Op != Tok::KwIf &&
+                e.Left->Kind != ExprKind::Member) {
+                const LibraryFunction& lf = s.FLibrary->Function(e.Bound.Index);
+                bool plain = e.Args.size() <= lf.Heading->Params.size();
+                for (const Param& p : lf.Heading->Params)
+                    plain = plain && p.Mode != ParamMode::Var;
+                if (!plain)
+                    break;
+                auto* call = Make<Code::LibCall>(owner);
+                call->Index = e.Bound.Index;
+                call->Args.resize(e.Args.size());
+                for (size_t i = 0; i < e.Args.size(); ++i)
+                    call->Args[i].Set(CompileExpr(s, *e.Args[i], owner));
+                node = call;
+                break;
+            }
             if (e.Bound.Kind != BindKind::Routine)
                 break;
             Routine& r = *s.FRoutines[size_t(e.Bound.Index)];

@@ -83,6 +83,42 @@ inline bool OrdinalOp(Tok op, const platform::Variant& a, const platform::Varian
     return true;
 }
 
+// True when Coerce(value, kind) would give the value unchanged.
+inline bool HoldsKind(const platform::Variant& value, TypeKind kind) {
+    switch (kind) {
+        case TypeKind::Variant:
+            return true;
+        case TypeKind::Integer:
+            return value.Type() == platform::VarType::Integer;
+        case TypeKind::Int64:
+            return value.Type() == platform::VarType::Int64;
+        case TypeKind::Double:
+            return value.Type() == platform::VarType::Double;
+        case TypeKind::String:
+            return value.Type() == platform::VarType::String;
+        case TypeKind::Boolean:
+            return value.Type() == platform::VarType::Bool;
+        case TypeKind::Date:
+            return value.Type() == platform::VarType::Date;
+        case TypeKind::Array:
+            return value.IsArray();
+        case TypeKind::Currency:
+            break;
+    }
+    return false;
+}
+
+// A value computed into the caller's temporary may be moved instead of copied.
+inline void PushCoerced(std::vector<platform::Variant>& list, const platform::Variant& value,
+                        platform::Variant& temp, TypeKind kind) {
+    if (!HoldsKind(value, kind))
+        list.push_back(Coerce(value, kind));
+    else if (&value == &temp)
+        list.push_back(std::move(temp));
+    else
+        list.push_back(value);
+}
+
 // The nodes are nested here, so that they reach the interpreter's internals as its friend.
 struct Code {
     using Frame = Script::Frame;
@@ -129,6 +165,7 @@ struct Code {
 
     // The node kinds (Compiled.cpp).
     struct Operand;
+    struct LibCall;
     template <Tok Op, bool RightLiteral>
     struct IntStep;
     struct Generic;

@@ -358,45 +358,6 @@ void Script::EnterCall(const Pos& at) {
     }
 }
 
-namespace {
-
-// True when Coerce(value, kind) would give the value unchanged.
-bool HoldsKind(const Variant& value, TypeKind kind) {
-    switch (kind) {
-        case TypeKind::Variant:
-            return true;
-        case TypeKind::Integer:
-            return value.Type() == VarType::Integer;
-        case TypeKind::Int64:
-            return value.Type() == VarType::Int64;
-        case TypeKind::Double:
-            return value.Type() == VarType::Double;
-        case TypeKind::String:
-            return value.Type() == VarType::String;
-        case TypeKind::Boolean:
-            return value.Type() == VarType::Bool;
-        case TypeKind::Date:
-            return value.Type() == VarType::Date;
-        case TypeKind::Array:
-            return value.IsArray();
-        case TypeKind::Currency:
-            break;
-    }
-    return false;
-}
-
-// A value computed into the caller's temporary may be moved instead of copied.
-void PushCoerced(std::vector<Variant>& list, const Variant& value, Variant& temp, TypeKind kind) {
-    if (!HoldsKind(value, kind))
-        list.push_back(Coerce(value, kind));
-    else if (&value == &temp)
-        list.push_back(std::move(temp));
-    else
-        list.push_back(value);
-}
-
-}  // namespace
-
 void Script::AssignSlot(Variant& slot, TypeKind type, const Variant& value, Variant* temp) {
     if (!HoldsKind(value, type))
         slot = Coerce(value, type);
