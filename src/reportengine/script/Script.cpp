@@ -142,6 +142,15 @@ QString Script::CurrentExceptionMessage() const {
     return FHandling.empty() ? QString() : FHandling.back();
 }
 
+void Script::Count(const Stmt& s) {
+    if (FPoll && ++FSincePoll >= FPollEvery) {
+        FSincePoll = 0;
+        FPoll();
+    }
+    if (FBudget > 0 && ++FExecuted > FBudget)
+        TickFail(s);
+}
+
 void Script::TickFail(const Stmt& s) {
     if (FStopRequested.load(std::memory_order_relaxed))
         Fail(s.At, QStringLiteral("выполнение сценария прервано"));
