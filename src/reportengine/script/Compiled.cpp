@@ -78,7 +78,8 @@ struct Code::Global : Code::E {
 
 // An operand read without a virtual call when it is a literal or a variable of the running frame.
 struct Code::Operand {
-    enum Kind : unsigned char { Lit, Var, Node } K = Node;
+    // Node: a variable read through the node; Computed: a value the node computes.
+    enum Kind : unsigned char { Lit, Var, Node, Computed } K = Node;
     size_t Index = 0;
     const Variant* Value = nullptr;
     E* N = nullptr;
@@ -91,6 +92,8 @@ struct Code::Operand {
         } else if (auto* local = dynamic_cast<Code::Local*>(node)) {
             K = Var;
             Index = local->Index;
+        } else if (!dynamic_cast<Code::Outer*>(node) && !dynamic_cast<Code::Global*>(node)) {
+            K = Computed;
         }
     }
     const Variant& Get(Script& s, Frame& f, Variant& temp) const {
@@ -98,6 +101,10 @@ struct Code::Operand {
             return *Value;
         if (K == Var)
             return *f.Ref[Index];
+        if (K == Computed) {
+            temp = N->Eval(s, f);
+            return temp;
+        }
         return N->Ref(s, f, temp);
     }
     bool Int(Script& s, Frame& f, int64_t& v, bool& wide) const {
@@ -342,10 +349,13 @@ struct Code::LibCall : Code::E {
 // A call of a script routine whose parameters all take values: the arguments go straight into
 // the new frame's cells.
 struct Code::Call : Code::E {
+    static constexpr size_t SmallFrame = 8;
     Routine* R = nullptr;
     std::vector<Operand> Args;
     bool Prologue = false;  // constants or initialised variables to set up first
     Variant Eval(Script& s, Frame& f) override;
+    // Runs the call in the given cells: parameters from the arguments, then the body.
+    Variant Enter(Script& s, Frame& caller, Variant* cells, Variant** refs);
 };
 
 Variant Code::Generic::Eval(Script& s, Frame& f) {
@@ -393,24 +403,52 @@ bool StoreInt(Script& s, Code::Frame& f, Code::E& value, TypeKind type, Variant&
 
 Variant Code::Call::Eval(Script& s, Frame& caller) {
     Routine& r = *R;
-    struct Cells {
-        SlotStack& Stack;
-        SlotStack::Run Run;
-        ~Cells() { Stack.Release(Run); }
-    } cells{*s.FSlots, s.FSlots->Take(size_t(r.FrameSize))};
+    const size_t size = size_t(r.FrameSize);
+    if (size > SmallFrame) {
+        struct Cells {
+            SlotStack& Stack;
+            SlotStack::Run Run;
+            ~Cells() { Stack.Release(Run); }
+        } cells{*s.FSlots, s.FSlots->Take(size)};
+        // Parameters are filled by Enter; the cells hold plain values, which it may overwrite.
+        for (size_t i = Args.size(); i < size; ++i)
+            cells.Run.Cells[i] = r.SlotDefaults[i];
+        return Enter(s, caller, cells.Run.Cells, cells.Run.Refs);
+    }
+    // A small frame lives on the machine stack: it never moves while the call runs, which is
+    // all that var parameters of deeper calls pointing into it need.
+    alignas(Variant) unsigned char storage[SmallFrame * sizeof(Variant)];
+    Variant* cells = reinterpret_cast<Variant*>(storage);
+    Variant* refs[SmallFrame];
+    for (size_t i = 0; i < Args.size(); ++i)
+        new (&cells[i]) Variant();
+    for (size_t i = Args.size(); i < size; ++i)
+        new (&cells[i]) Variant(r.SlotDefaults[i]);
+    struct Destroy {
+        Variant* Cells;
+        size_t Size;
+        ~Destroy() {
+            for (size_t i = 0; i < Size; ++i)
+                Cells[i].~Variant();
+        }
+    } destroy{cells, size};
+    for (size_t i = 0; i < size; ++i)
+        refs[i] = &cells[i];
+    return Enter(s, caller, cells, refs);
+}
+
+Variant Code::Call::Enter(Script& s, Frame& caller, Variant* cells, Variant** refs) {
+    Routine& r = *R;
     Frame frame;
-    frame.Store = cells.Run.Cells;
-    frame.Ref = cells.Run.Refs;
-    // Parameters are filled below; the cells hold plain values, which assignment may overwrite.
-    for (size_t i = Args.size(); i < size_t(r.FrameSize); ++i)
-        frame.Store[i] = r.SlotDefaults[i];
+    frame.Store = cells;
+    frame.Ref = refs;
     Frame* parent = &caller;
     while (parent->Level > r.Level - 1)
         parent = parent->Parent;
     frame.Parent = parent;
     frame.Level = r.Level;
     for (size_t i = 0; i < Args.size(); ++i) {
-        if (Args[i].K == Operand::Node && Args[i].N->Pure &&
+        if (Args[i].K >= Operand::Node && Args[i].N->Pure &&
             StoreInt(s, caller, *Args[i].N, r.SlotTypes[i], frame.Store[i]))
             continue;
         Variant temp;
@@ -471,6 +509,7 @@ struct Code::Block : Code::S {
 // v := x for a variable v; s := s + ... first tries the in-place append.
 struct Code::AssignVar : Code::S {
     E* Value = nullptr;
+    Operand Read;  // the same, as an operand
     bool Append = false;
     bool IntValue = false;  // integer arithmetic into an Integer, Int64 or Variant variable
     Flow Do(Script& s, Frame& f) override {
@@ -494,7 +533,7 @@ struct Code::AssignVar : Code::S {
         if (Append && s.AppendInPlace(*Src, f))
             return Flow::Normal;
         Variant temp;
-        const Variant& v = Value->Ref(s, f, temp);
+        const Variant& v = Read.Get(s, f, temp);
         s.AssignSlot(*slot(), b.Type, v, &v == &temp ? &temp : nullptr);
         return Flow::Normal;
     }
@@ -777,6 +816,7 @@ Code::S* Code::CompileStmt(Script& s, Stmt& st, Owner& owner) {
             if (target.Kind == ExprKind::Name && IsVariable(target.Bound)) {
                 auto* a = Make<Code::AssignVar>(owner);
                 a->Value = CompileExpr(s, *st.Value, owner);
+                a->Read.Set(a->Value);
                 a->Append = AppendShape(st);
                 const TypeKind t = target.Bound.Type;
                 a->IntValue =

@@ -244,7 +244,7 @@ private:
     std::vector<platform::Variant> FGlobalStore;
     std::vector<platform::Variant*> FGlobalRef;
     std::vector<std::unique_ptr<CodeNode>> FCode;  // the compiled statements of FProgram
-    std::unique_ptr<SlotStack> FSlots;  // frames of routine calls
+    std::unique_ptr<SlotStack> FSlots;             // frames of routine calls
     // Argument lists of library calls in progress, reused from call to call; a deque, so that
     // a nested call (a library function that evaluates script code) never moves an outer one.
     std::deque<std::vector<platform::Variant>> FArgLists;
