@@ -21,7 +21,7 @@ enum class Tok {
     Ident,
     IntNumber,
     FloatNumber,
-    String,      // a run of quoted pieces and #nn codes: 'It''s'#13#10'ok'
+    String,  // a run of quoted pieces and #nn codes: 'It''s'#13#10'ok'
     QuotedName,  // "Field name": a field after a dataset name (Dataset."Field")
     DataRef,     // <Name> or <Dataset."Field">: see ScanDataRef in Lexer.cpp for the rule
     Plus,
