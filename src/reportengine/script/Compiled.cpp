@@ -355,7 +355,8 @@ struct Code::Call : Code::E {
     bool Prologue = false;  // constants or initialised variables to set up first
     Variant Eval(Script& s, Frame& f) override;
     // Runs the call in the given cells: parameters from the arguments, then the body.
-    Variant Enter(Script& s, Frame& caller, Variant* cells, Variant** refs);
+    [[gnu::always_inline]] inline Variant Enter(Script& s, Frame& caller, Variant* cells,
+                                                Variant** refs);
 };
 
 Variant Code::Generic::Eval(Script& s, Frame& f) {
@@ -401,43 +402,7 @@ bool StoreInt(Script& s, Code::Frame& f, Code::E& value, TypeKind type, Variant&
 
 }  // namespace
 
-Variant Code::Call::Eval(Script& s, Frame& caller) {
-    Routine& r = *R;
-    const size_t size = size_t(r.FrameSize);
-    if (size > SmallFrame) {
-        struct Cells {
-            SlotStack& Stack;
-            SlotStack::Run Run;
-            ~Cells() { Stack.Release(Run); }
-        } cells{*s.FSlots, s.FSlots->Take(size)};
-        // Parameters are filled by Enter; the cells hold plain values, which it may overwrite.
-        for (size_t i = Args.size(); i < size; ++i)
-            cells.Run.Cells[i] = r.SlotDefaults[i];
-        return Enter(s, caller, cells.Run.Cells, cells.Run.Refs);
-    }
-    // A small frame lives on the machine stack: it never moves while the call runs, which is
-    // all that var parameters of deeper calls pointing into it need.
-    alignas(Variant) unsigned char storage[SmallFrame * sizeof(Variant)];
-    Variant* cells = reinterpret_cast<Variant*>(storage);
-    Variant* refs[SmallFrame];
-    for (size_t i = 0; i < Args.size(); ++i)
-        new (&cells[i]) Variant();
-    for (size_t i = Args.size(); i < size; ++i)
-        new (&cells[i]) Variant(r.SlotDefaults[i]);
-    struct Destroy {
-        Variant* Cells;
-        size_t Size;
-        ~Destroy() {
-            for (size_t i = 0; i < Size; ++i)
-                Cells[i].~Variant();
-        }
-    } destroy{cells, size};
-    for (size_t i = 0; i < size; ++i)
-        refs[i] = &cells[i];
-    return Enter(s, caller, cells, refs);
-}
-
-Variant Code::Call::Enter(Script& s, Frame& caller, Variant* cells, Variant** refs) {
+inline Variant Code::Call::Enter(Script& s, Frame& caller, Variant* cells, Variant** refs) {
     Routine& r = *R;
     Frame frame;
     frame.Store = cells;
@@ -474,6 +439,42 @@ Variant Code::Call::Enter(Script& s, Frame& caller, Variant* cells, Variant** re
     }
     static_cast<S*>(r.Body->Code)->Run(s, frame);
     return r.ResultSlot >= 0 ? std::move(frame.Store[size_t(r.ResultSlot)]) : Variant();
+}
+
+Variant Code::Call::Eval(Script& s, Frame& caller) {
+    Routine& r = *R;
+    const size_t size = size_t(r.FrameSize);
+    if (size > SmallFrame) {
+        struct Cells {
+            SlotStack& Stack;
+            SlotStack::Run Run;
+            ~Cells() { Stack.Release(Run); }
+        } cells{*s.FSlots, s.FSlots->Take(size)};
+        // Parameters are filled by Enter; the cells hold plain values, which it may overwrite.
+        for (size_t i = Args.size(); i < size; ++i)
+            cells.Run.Cells[i] = r.SlotDefaults[i];
+        return Enter(s, caller, cells.Run.Cells, cells.Run.Refs);
+    }
+    // A small frame lives on the machine stack: it never moves while the call runs, which is
+    // all that var parameters of deeper calls pointing into it need.
+    alignas(Variant) unsigned char storage[SmallFrame * sizeof(Variant)];
+    Variant* cells = reinterpret_cast<Variant*>(storage);
+    Variant* refs[SmallFrame];
+    for (size_t i = 0; i < Args.size(); ++i)
+        new (&cells[i]) Variant();
+    for (size_t i = Args.size(); i < size; ++i)
+        new (&cells[i]) Variant(r.SlotDefaults[i]);
+    struct Destroy {
+        Variant* Cells;
+        size_t Size;
+        ~Destroy() {
+            for (size_t i = 0; i < Size; ++i)
+                Cells[i].~Variant();
+        }
+    } destroy{cells, size};
+    for (size_t i = 0; i < size; ++i)
+        refs[i] = &cells[i];
+    return Enter(s, caller, cells, refs);
 }
 
 namespace {
@@ -581,6 +582,38 @@ struct Code::If : Code::S {
     }
 };
 
+// if v op k then ... for a frame variable v and an integer literal k (a recursion's base case, a
+// loop's test): compared in place; a v holding no ordinal goes the general way.
+template <Tok Op>
+struct Code::IfVarConst : Code::If {
+    size_t Index = 0;
+    int64_t Constant = 0;
+    Flow Do(Script& s, Frame& f) override {
+        const Variant& v = *f.Ref[Index];
+        bool yes;
+        if (v.IsOrdinal()) {
+            const int64_t x = v.ToInt64();
+            if constexpr (Op == Tok::Equal)
+                yes = x == Constant;
+            else if constexpr (Op == Tok::NotEqual)
+                yes = x != Constant;
+            else if constexpr (Op == Tok::Less)
+                yes = x < Constant;
+            else if constexpr (Op == Tok::LessEqual)
+                yes = x <= Constant;
+            else if constexpr (Op == Tok::Greater)
+                yes = x > Constant;
+            else
+                yes = x >= Constant;
+        } else {
+            yes = Cond->Cond(s, f);
+        }
+        if (yes)
+            return Then->Run(s, f);
+        return Else ? Else->Run(s, f) : Flow::Normal;
+    }
+};
+
 struct Code::While : Code::S {
     E* Cond = nullptr;
     S* Body = nullptr;
@@ -667,6 +700,37 @@ struct Code::Jump : Code::S {
 };
 
 namespace {
+
+template <Tok Op>
+Code::If* MakeIf(Code::Owner& owner, const Expr& cond) {
+    auto* node = Make<Code::IfVarConst<Op>>(owner);
+    node->Index = size_t(cond.Left->Bound.Index);
+    node->Constant = cond.Right->Value.ToInt64();
+    return node;
+}
+
+Code::If* MakeIfVarConst(Code::Owner& owner, const Expr& cond) {
+    if (cond.Kind != ExprKind::Binary || cond.Left->Kind != ExprKind::Name ||
+        cond.Left->Bound.Kind != BindKind::Local || cond.Left->Bound.Depth != 0 ||
+        cond.Right->Kind != ExprKind::Literal || !cond.Right->Value.IsOrdinal())
+        return nullptr;
+    switch (cond.Op) {
+        case Tok::Equal:
+            return MakeIf<Tok::Equal>(owner, cond);
+        case Tok::NotEqual:
+            return MakeIf<Tok::NotEqual>(owner, cond);
+        case Tok::Less:
+            return MakeIf<Tok::Less>(owner, cond);
+        case Tok::LessEqual:
+            return MakeIf<Tok::LessEqual>(owner, cond);
+        case Tok::Greater:
+            return MakeIf<Tok::Greater>(owner, cond);
+        case Tok::GreaterEqual:
+            return MakeIf<Tok::GreaterEqual>(owner, cond);
+        default:
+            return nullptr;
+    }
+}
 
 bool HasPrologue(const Routine& r) {
     if (!r.Consts.empty())
@@ -843,7 +907,9 @@ Code::S* Code::CompileStmt(Script& s, Stmt& st, Owner& owner) {
             break;
         }
         case StmtKind::If: {
-            auto* i = Make<Code::If>(owner);
+            Code::If* i = MakeIfVarConst(owner, *st.Cond);
+            if (!i)
+                i = Make<Code::If>(owner);
             i->Cond = CompileExpr(s, *st.Cond, owner);
             i->Then = CompileStmt(s, *st.Then, owner);
             i->Else = st.Else ? CompileStmt(s, *st.Else, owner) : nullptr;

@@ -166,6 +166,8 @@ struct Code {
     // The node kinds (Compiled.cpp).
     struct Operand;
     struct LibCall;
+    template <Tok Op>
+    struct IfVarConst;
     template <Tok Op, bool RightLiteral>
     struct IntStep;
     struct Generic;
