@@ -5,9 +5,11 @@
 // table. Reports pages/s, the ratios and the peak resident memory. With --million, prepares a
 // 1,000,000-row report into pages without exporting and reports the peak memory instead; its rows
 // come from a user dataset that makes each row when asked, so that the process's peak is the
-// engine's and not a million rows of test data.
+// engine's and not a million rows of test data. With --handler, the data band has an
+// OnBeforePrint event that sets the first text's colour on every row (the script's cost per band,
+// to compare with the same run without it).
 // A whole-process run, no assertions:
-//   report_bench [--rows N] [--million] [--prepare-only] [--no-chromium] [--keep DIR]
+//   report_bench [--rows N] [--million] [--prepare-only] [--handler] [--no-chromium] [--keep DIR]
 #include "BenchSupport.h"
 #include "dataclient/UZMemTableBuilder.h"
 #include "reportengine/export/PdfExport.h"
@@ -15,6 +17,7 @@
 #include "reportengine/model/Report.h"
 #include "reportengine/pages/PreparedPages.h"
 #include "reportengine/render/FontMapping.h"
+#include "reportengine/script/Script.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,7 +67,17 @@ QString Cell(int row, int column) {
     }
 }
 
-QByteArray ListTemplate(bool userData) {
+// Odd and even rows in two colours, as templates stripe their lists.
+const char* const kHandlerScript =
+    "var Row: Integer;&#13;&#10;"
+    "procedure MDOnBeforePrint(Sender: TfrxComponent);&#13;&#10;"
+    "begin&#13;&#10;"
+    "  Row := Row + 1;&#13;&#10;"
+    "  if Row mod 2 = 0 then C0.Color := 15790320 else C0.Color := 16777215;&#13;&#10;"
+    "end;&#13;&#10;"
+    "begin&#13;&#10;end.";
+
+QByteArray ListTemplate(bool userData, bool handler) {
     QString cells;
     double left = 0;
     for (int c = 0; c < kColumns; ++c) {
@@ -74,20 +87,22 @@ QByteArray ListTemplate(bool userData) {
         left += kWidths[c];
     }
     const QString text = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ScriptText.Text=\"%4\">"
         "<Datasets><item DataSet=\"Events\" DataSetName=\"Events\"/></Datasets>"
         "<TfrxDataPage Name=\"Data\"><%3 Name=\"Events\"/></TfrxDataPage>"
         "<TfrxReportPage Name=\"Page1\">"
         "<TfrxPageHeader Name=\"PH\" Height=\"24\" Top=\"1\" Width=\"718\">"
         "<TfrxMemoView Name=\"Head\" Width=\"718\" Height=\"22\" Text=\"Журнал событий\"/></TfrxPageHeader>"
         "<TfrxMasterData Name=\"MD\" Height=\"%1\" Top=\"40\" Width=\"718\" DataSet=\"Events\" "
-        "DataSetName=\"Events\">%2</TfrxMasterData>"
+        "DataSetName=\"Events\"%5>%2</TfrxMasterData>"
         "<TfrxPageFooter Name=\"PF\" Height=\"24\" Top=\"80\" Width=\"718\">"
         "<TfrxMemoView Name=\"PageNo\" Left=\"518\" Width=\"200\" Height=\"22\" HAlign=\"haRight\" "
         "Text=\"[Page#] / [TotalPages#]\"/></TfrxPageFooter>"
         "</TfrxReportPage></TfrxReport>")
             .arg(kRowHeight)
-            .arg(cells, userData ? QStringLiteral("TfrxUserDataSet") : QStringLiteral("TfrxDBDataset"));
+            .arg(cells, userData ? QStringLiteral("TfrxUserDataSet") : QStringLiteral("TfrxDBDataset"),
+                 handler ? QString::fromLatin1(kHandlerScript) : QStringLiteral("begin&#13;&#10;end."),
+                 handler ? QStringLiteral(" OnBeforePrint=\"MDOnBeforePrint\"") : QString());
     return text.toUtf8();
 }
 
@@ -111,14 +126,15 @@ std::unique_ptr<dataclient::FilledMemTable> EventTable(int rows) {
 struct EngineRun {
     double prepare = 0, exportSeconds = 0;
     int pages = 0;
+    int64_t handlerRuns = 0;  // how often the OnBeforePrint handler ran (--handler)
     long peakKb = 0, tableKb = 0;
 };
 
-EngineRun RunEngine(int rows, const QString& pdf, bool userData) {
+EngineRun RunEngine(int rows, const QString& pdf, bool userData, bool handler = false) {
     EngineRun r;
     std::unique_ptr<dataclient::FilledMemTable> table;
     TfrxReport report;
-    ReadTemplate(report, ListTemplate(userData), QStringLiteral("bench.fr3"));
+    ReadTemplate(report, ListTemplate(userData, handler), QStringLiteral("bench.fr3"));
     int row = 0;
     if (userData) {
         auto* events = qobject_cast<TfrxUserDataSet*>(report.FindObject(QStringLiteral("Events")));
@@ -149,6 +165,8 @@ EngineRun RunEngine(int rows, const QString& pdf, bool userData) {
     }
     r.prepare = secondsSince(start);
     r.pages = report.PreparedPages().Count();
+    if (handler)
+        r.handlerRuns = report.ScriptEngine()->Global(QStringLiteral("Row")).ToInt64();
     if (!pdf.isEmpty()) {
         start = Clock::now();
         TfrxPDFExport filter;
@@ -241,7 +259,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int rows = 20000;
-    bool million = false, prepareOnly = false, chromiumWanted = true;
+    bool million = false, prepareOnly = false, chromiumWanted = true, handler = false;
     QString keep;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -251,6 +269,8 @@ int main(int argc, char** argv) {
             million = true;
         else if (args[i] == u"--prepare-only")
             prepareOnly = true;
+        else if (args[i] == u"--handler")
+            handler = true;
         else if (args[i] == u"--no-chromium")
             chromiumWanted = false;
         else if (args[i] == u"--keep" && i + 1 < args.size())
@@ -262,11 +282,13 @@ int main(int argc, char** argv) {
 
     if (million || prepareOnly) {
         const int count = million ? 1000000 : rows;
-        const EngineRun r = RunEngine(count, QString(), million);
-        std::printf("%d rows: %d pages prepared in %.2f s (%.0f pages/s); table %.1f MB; "
+        const EngineRun r = RunEngine(count, QString(), million, handler);
+        std::printf("%d rows%s: %d pages prepared in %.2f s (%.0f pages/s); table %.1f MB; "
                     "peak added by preparing %.1f MB; process peak %.1f MB\n",
-                    count, r.pages, r.prepare, r.pages / r.prepare, r.tableKb / 1024.0,
+                    count, handler ? " with OnBeforePrint" : "", r.pages, r.prepare, r.pages / r.prepare, r.tableKb / 1024.0,
                     r.peakKb / 1024.0, bench::statusKb("VmHWM:") / 1024.0);
+        if (handler)
+            std::printf("the handler ran %lld times\n", static_cast<long long>(r.handlerRuns));
         return 0;
     }
     const EngineRun engine = RunEngine(rows, dir + QStringLiteral("/engine.pdf"), false);

@@ -90,6 +90,11 @@ struct Binding {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
+// A node of the compiled form (Compiled.h); the tree only points at them, the Script owns them.
+struct CodeNode {
+    virtual ~CodeNode() = default;
+};
+
 struct Expr {
     ExprKind Kind;
     Pos At;
@@ -184,6 +189,7 @@ struct Stmt {
     std::vector<CaseBranch> Branches;
     std::vector<ExprPtr> Args;
     std::vector<Binding> WithSlots;  // With: where each with object is kept while the body runs
+    CodeNode* Code = nullptr;        // the compiled statement, once the script is compiled
 };
 
 struct Routine {

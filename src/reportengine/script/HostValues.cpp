@@ -260,6 +260,28 @@ Variant ReadProperty(QObject* object, const QMetaProperty& property) {
 void WriteProperty(QObject* object, const QMetaProperty& property, const Variant& value) {
     if (!property.isWritable())
         Fail(ScriptTexts()("ReadOnlyProperty").arg(property.name()));
+    // Integers, numbers and flags, the properties band events set on every row, go straight to
+    // the setter as QMetaProperty::write does once it has converted the value, without a QVariant.
+    const int type = property.metaType().id();
+    if (!property.isEnumType() &&
+        (type == QMetaType::Int || type == QMetaType::Double || type == QMetaType::Bool)) {
+        int number = 0;
+        double real = 0;
+        bool flag = false;
+        void* data = &number;
+        if (type == QMetaType::Int)
+            number = value.ToInt();
+        else if (type == QMetaType::Double)
+            real = value.ToDouble(), data = &real;
+        else
+            flag = value.ToBool(), data = &flag;
+        QVariant unused;
+        int status = -1;
+        int flags = 0;
+        void* argv[] = {data, &unused, &status, &flags};
+        QMetaObject::metacall(object, QMetaObject::WriteProperty, property.propertyIndex(), argv);
+        return;
+    }
     const QMetaEnum enumeration = property.enumerator();
     QVariant v =
         ToQVariant(value, property.metaType(), property.isEnumType() ? &enumeration : nullptr);

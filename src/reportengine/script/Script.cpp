@@ -3,6 +3,7 @@
 #include "reportengine/script/Script.h"
 #include "reportengine/script/ScriptTexts.h"
 
+#include "reportengine/script/Compiled.h"
 #include "reportengine/script/HostSite.h"
 #include "reportengine/script/Parser.h"
 #include "reportengine/script/Resolver.h"
@@ -32,6 +33,7 @@ void Script::Compile(const QString& source) {
     FExpressions.clear();
     FResolver.reset();
     FProgram.reset();
+    FCode.clear();
     FRoutines.clear();
     FGlobalTypes.clear();
     FGlobalArrays.clear();
@@ -50,6 +52,7 @@ void Script::Compile(const QString& source) {
     FGlobals->Ref = FGlobalRef.data();
     for (Routine* r : FRoutines)
         r->SlotDefaults = FrameDefaults(r->SlotTypes, r->SlotArrays);
+    Code::CompileProgram(*this, *FProgram, FCode);
 }
 
 // Arrays share their storage until changed, so every call may start from copies of these.
@@ -140,6 +143,15 @@ QString Script::CurrentExceptionMessage() const {
     return FHandling.empty() ? QString() : FHandling.back();
 }
 
+void Script::Count(const Stmt& s) {
+    if (FPoll && ++FSincePoll >= FPollEvery) {
+        FSincePoll = 0;
+        FPoll();
+    }
+    if (FBudget > 0 && ++FExecuted > FBudget)
+        TickFail(s);
+}
+
 void Script::TickFail(const Stmt& s) {
     if (FStopRequested.load(std::memory_order_relaxed))
         Fail(s.At, ScriptTexts()("Stopped"));
@@ -147,6 +159,8 @@ void Script::TickFail(const Stmt& s) {
 }
 
 Script::Flow Script::Exec(Stmt& s, Frame& f) {
+    if (s.Code)
+        return static_cast<Code::S*>(s.Code)->Run(*this, f);
     Tick(s);
     try {
         return ExecInner(s, f);
@@ -352,45 +366,6 @@ void Script::EnterCall(const Pos& at) {
         Fail(at, ScriptTexts()("RecursionTooDeep"));
     }
 }
-
-namespace {
-
-// True when Coerce(value, kind) would give the value unchanged.
-bool HoldsKind(const Variant& value, TypeKind kind) {
-    switch (kind) {
-        case TypeKind::Variant:
-            return true;
-        case TypeKind::Integer:
-            return value.Type() == VarType::Integer;
-        case TypeKind::Int64:
-            return value.Type() == VarType::Int64;
-        case TypeKind::Double:
-            return value.Type() == VarType::Double;
-        case TypeKind::String:
-            return value.Type() == VarType::String;
-        case TypeKind::Boolean:
-            return value.Type() == VarType::Bool;
-        case TypeKind::Date:
-            return value.Type() == VarType::Date;
-        case TypeKind::Array:
-            return value.IsArray();
-        case TypeKind::Currency:
-            break;
-    }
-    return false;
-}
-
-// A value computed into the caller's temporary may be moved instead of copied.
-void PushCoerced(std::vector<Variant>& list, const Variant& value, Variant& temp, TypeKind kind) {
-    if (!HoldsKind(value, kind))
-        list.push_back(Coerce(value, kind));
-    else if (&value == &temp)
-        list.push_back(std::move(temp));
-    else
-        list.push_back(value);
-}
-
-}  // namespace
 
 void Script::AssignSlot(Variant& slot, TypeKind type, const Variant& value, Variant* temp) {
     if (!HoldsKind(value, type))
@@ -627,76 +602,6 @@ bool ComputePure(Expr& e) {
     return pure;
 }
 
-Variant OrdinalResult(int64_t v, bool wide) {
-    if (!wide && v >= std::numeric_limits<int32_t>::min() &&
-        v <= std::numeric_limits<int32_t>::max())
-        return Variant(int(v));
-    return Variant(v);
-}
-
-// + - * div mod on 64-bit integers; false on overflow, a zero divisor, and -1 (whose quotient
-// can overflow), which BinaryOp handles with its messages and widening rules.
-inline bool OrdinalArith(Tok op, int64_t x, int64_t y, int64_t& r) {
-    switch (op) {
-        case Tok::Plus:
-            return !__builtin_add_overflow(x, y, &r);
-        case Tok::Minus:
-            return !__builtin_sub_overflow(x, y, &r);
-        case Tok::Star:
-            return !__builtin_mul_overflow(x, y, &r);
-        case Tok::KwDiv:
-        case Tok::KwMod:
-            if (y == 0 || y == -1)
-                return false;
-            r = op == Tok::KwDiv ? x / y : x % y;
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Integer operands, the common case of loops and counters, computed directly with the rules of
-// BinaryOp; false leaves the rest (and every error) to BinaryOp.
-bool OrdinalOp(Tok op, const Variant& a, const Variant& b, Variant& out) {
-    if (!a.IsOrdinal() || !b.IsOrdinal())
-        return false;
-    const int64_t x = a.ToInt64(), y = b.ToInt64();
-    const bool wide = a.Type() == VarType::Int64 || b.Type() == VarType::Int64;
-    int64_t r = 0;
-    switch (op) {
-        case Tok::Plus:
-        case Tok::Minus:
-        case Tok::Star:
-        case Tok::KwDiv:
-        case Tok::KwMod:
-            if (!OrdinalArith(op, x, y, r))
-                return false;
-            break;
-        case Tok::Equal:
-            out = Variant(x == y);
-            return true;
-        case Tok::NotEqual:
-            out = Variant(x != y);
-            return true;
-        case Tok::Less:
-            out = Variant(x < y);
-            return true;
-        case Tok::LessEqual:
-            out = Variant(x <= y);
-            return true;
-        case Tok::Greater:
-            out = Variant(x > y);
-            return true;
-        case Tok::GreaterEqual:
-            out = Variant(x >= y);
-            return true;
-        default:
-            return false;
-    }
-    out = OrdinalResult(r, wide);
-    return true;
-}
-
 }  // namespace
 
 Variant Script::EvalBinary(Expr& e, Frame& f) {
@@ -804,34 +709,74 @@ bool Script::StoreOrdinal(Expr& value, Frame& f, TypeKind type, SlotOf slotOf) {
     return true;
 }
 
-// s := s + x appends to the text in place instead of copying it. Only when x cannot change s
-// (no calls), so that reading s before x changes nothing.
+// s := s + x (or s := s + x + y + ...) appends to the text in place instead of copying it, for
+// any right side. The value of s is the one read before the parts are evaluated, as for any other
+// expression: a part may read s, or change it (a function assigning to it, a var parameter); the
+// pieces are collected apart and appended only at the end, and only when s still holds the very
+// text read at the start (same storage, same length); otherwise the old text plus the pieces is
+// assigned. A part that is no text leaves the rest to the operator, step by step, in the same
+// order as the tree walk would take.
+namespace {
+// The very same storage, not merely an equal text.
+bool SameText(const QString& a, const QString& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+}  // namespace
+
 bool Script::AppendInPlace(Stmt& s, Frame& f) {
     Expr& value = *s.Value;
-    if (value.Kind != ExprKind::Binary || value.Op != Tok::Plus ||
-        value.Left->Kind != ExprKind::Name)
+    if (value.Kind != ExprKind::Binary || value.Op != Tok::Plus)
+        return false;
+    // The parts of the left-leaning chain ((s + a) + b) + c, innermost first.
+    Expr* parts[8];
+    int count = 0;
+    Expr* head = &value;
+    while (head->Kind == ExprKind::Binary && head->Op == Tok::Plus) {
+        if (count == int(std::size(parts)))
+            return false;
+        parts[count++] = head->Right.get();
+        head = head->Left.get();
+    }
+    if (head->Kind != ExprKind::Name)
         return false;
     const Binding& target = s.Target->Bound;
-    const Binding& source = value.Left->Bound;
+    const Binding& source = head->Bound;
     if (source.Kind != target.Kind || source.Index != target.Index ||
         source.Depth != target.Depth ||
         (target.Type != TypeKind::String && target.Type != TypeKind::Variant))
         return false;
-    Variant* slot = Slot(target, f);
-    if (slot->Type() != VarType::String || !IsPure(*value.Right))
+    const Variant* start = Slot(target, f);
+    if (start->Type() != VarType::String)
         return false;
-    Variant temp;
-    const Variant& tail = EvalRef(*value.Right, f, temp);
-    if (tail.Type() != VarType::String) {
-        AssignSlot(*slot, target.Type, BinaryOp(Tok::Plus, *slot, tail), nullptr);
+    QString old = start->ToString();  // shares the text: a change to s while the parts run copies
+    QString tail;
+    Variant acc;  // once a part is no text: the value so far, combined by the operator
+    bool text = true;
+    for (int i = count - 1; i >= 0; --i) {
+        Variant temp;
+        const Variant& piece = EvalRef(*parts[i], f, temp);
+        if (text && piece.Type() == VarType::String) {
+            tail += piece.ToString();
+            continue;
+        }
+        if (text) {
+            acc = Variant(old + tail);
+            text = false;
+        }
+        acc = BinaryOp(Tok::Plus, acc, piece);
+    }
+    Variant* slot = Slot(target, f);
+    if (!text) {
+        AssignSlot(*slot, target.Type, acc, &acc);
         return true;
     }
-    if (&tail == slot) {
-        const QString copy = tail.ToString();  // s := s + s
-        slot->AppendString(copy);
-    } else {
-        slot->AppendString(tail.ToString());
+    if (slot->Type() == VarType::String && SameText(slot->ToString(), old)) {
+        old = QString();  // s is again the only owner of its text: no copy on append
+        slot->AppendString(tail);
+        return true;
     }
+    Variant result(old + tail);
+    AssignSlot(*slot, target.Type, result, &result);
     return true;
 }
 

@@ -77,7 +77,10 @@ public:
     void SetDataResolver(DataResolver resolver) { FDataResolver = std::move(resolver); }
 
     // Statements allowed per Run or CallProcedure; 0 (the default) means no limit.
-    void SetStatementBudget(int64_t statements) { FBudget = statements; }
+    void SetStatementBudget(int64_t statements) {
+        FBudget = statements;
+        FCounting = FPoll || FBudget > 0;
+    }
     // Nested calls allowed before the run fails; recursion in templates is shallow.
     void SetMaxCallDepth(int depth) { FMaxDepth = depth; }
     // Makes the running script fail at its next statement; safe from any thread.
@@ -92,6 +95,7 @@ public:
         FPollEvery = std::max(every, 1);
         FPoll = std::move(hook);
         FSincePoll = 0;
+        FCounting = FPoll || FBudget > 0;
     }
 
     // Where ShowMessage goes; ignored when not set.
@@ -120,6 +124,7 @@ private:
     struct CachedExpr;
     enum class Flow { Normal, Break, Continue, Exit };
     friend class Resolver;
+    friend struct Code;
 
     Flow Exec(Stmt& s, Frame& f);
     Flow ExecInner(Stmt& s, Frame& f);
@@ -155,15 +160,14 @@ private:
     template <typename SlotOf>
     bool StoreOrdinal(Expr& value, Frame& f, TypeKind type, SlotOf slotOf);
     void Assign(Expr& target, const platform::Variant& value, Frame& f);
+    // Every statement: one test when neither a budget nor a poll hook is set.
     void Tick(const Stmt& s) {
-        if (FPoll && ++FSincePoll >= FPollEvery) {
-            FSincePoll = 0;
-            FPoll();
-        }
-        if (FStopRequested.load(std::memory_order_relaxed) ||
-            (FBudget > 0 && ++FExecuted > FBudget))
+        if (FCounting)
+            Count(s);
+        if (FStopRequested.load(std::memory_order_relaxed))
             TickFail(s);
     }
+    void Count(const Stmt& s);
     [[noreturn]] void TickFail(const Stmt& s);
     void EnterCall(const Pos& at);
     [[noreturn]] void Fail(const Pos& at, const QString& reason) const;
@@ -239,7 +243,8 @@ private:
     std::unique_ptr<Frame> FGlobals;
     std::vector<platform::Variant> FGlobalStore;
     std::vector<platform::Variant*> FGlobalRef;
-    std::unique_ptr<SlotStack> FSlots;  // frames of routine calls
+    std::vector<std::unique_ptr<CodeNode>> FCode;  // the compiled statements of FProgram
+    std::unique_ptr<SlotStack> FSlots;             // frames of routine calls
     // Argument lists of library calls in progress, reused from call to call; a deque, so that
     // a nested call (a library function that evaluates script code) never moves an outer one.
     std::deque<std::vector<platform::Variant>> FArgLists;
@@ -247,6 +252,7 @@ private:
     QHash<QString, int> FGlobalNames;  // lower-case name -> global slot
 
     int64_t FBudget = 0;
+    bool FCounting = false;  // a budget or a poll hook is set
     std::function<void()> FPoll;
     int FPollEvery = 1;
     int FSincePoll = 0;

@@ -1,6 +1,7 @@
 // Host objects in the interpreter: named objects, late names, data references, member access on
 // objects (registered members, then Q_PROPERTY / Q_INVOKABLE, then children by name), string
 // lists, "is", "with" names, and the expression entry point; see Script.h.
+#include "reportengine/script/Compiled.h"
 #include "reportengine/script/HostSite.h"
 #include "reportengine/script/Parser.h"
 #include "reportengine/script/Resolver.h"
@@ -16,6 +17,8 @@ using platform::Variant;
 struct Script::CachedExpr {
     QString Text;  // as parsed: without the enclosing brackets
     ExprPtr Root;
+    Code::Owner Nodes;
+    Code::E* Compiled = nullptr;
 };
 
 namespace {
@@ -442,6 +445,7 @@ Variant Script::Evaluate(const QString& expression) {
         try {
             fresh->Root = Parser(fresh->Text).ParseExpression();
             FResolver->ResolveStandalone(*fresh->Root, fresh->Text);
+            fresh->Compiled = Code::CompileExpr(*this, *fresh->Root, fresh->Nodes);
         } catch (const EScriptError& e) {
             throw withText(e);
         }
@@ -467,7 +471,7 @@ Variant Script::Evaluate(const QString& expression) {
             }
         } leave{FDepth};
         try {
-            return Eval(*cached->Root, *FGlobals);
+            return cached->Compiled->Eval(*this, *FGlobals);
         } catch (const EScriptError&) {
             throw;
         } catch (const platform::Exception& e) {

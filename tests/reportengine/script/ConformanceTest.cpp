@@ -106,6 +106,44 @@ const Row Rows[] = {
      "ShowMessage(v); s := '2'; s := s + 3; ShowMessage(s); s := 'a'; s := s + F; ShowMessage(s); "
      "g := 'ab'; P(g); ShowMessage(g); s := ''; s := s + ''; ShowMessage('[' + s + ']') end.",
      "abababab|xxy|5|a!|abab|[]", ""},
+    // Appending any right side: library calls, a user function, Copy, several parts, inside a
+    // routine and to a global.
+    {"string append of calls",
+     "var g: String; function Piece(i: Integer): String; begin Result := Chr(Ord('a') + i) end; "
+     "procedure Build; var s: String; i: Integer; begin s := ''; for i := 1 to 6 do "
+     "s := s + IntToStr(i mod 3); s := s + Piece(1) + Copy('xyz', 2, 1) + '-' + IntToStr(7); "
+     "ShowMessage(s) end; "
+     "begin Build; g := 'g'; g := g + Piece(2) + Piece(3); ShowMessage(g) end.",
+     "120120by-7|gcd", ""},
+    // The right side sees the text as it was before the statement, even when it changes it:
+    // reading it, a function assigning to it between two parts, a var parameter naming it; a
+    // part that is a number turns the sum into arithmetic from that part on.
+    {"string append whose right side uses the target",
+     "var s: String; v: Variant; "
+     "function G: String; begin s := s + 'X'; Result := '!' end; "
+     "function H(var t: String): String; begin t := 'new'; Result := t end; "
+     "begin s := 'ab'; s := s + Copy(s, 1, 1) + s; ShowMessage(s); "
+     "s := 'ab'; s := s + G + G; ShowMessage(s); s := 'ab'; s := s + G + s; ShowMessage(s); "
+     "s := 'ab'; s := s + H(s); ShowMessage(s); "
+     "s := '2'; s := s + IntToStr(1) + 3; ShowMessage(s); v := '1'; v := v + G + 2 end.",
+     "abaab|ab!!|ab!abX|abnew|24", "'1!' is not a valid floating point value"},
+    // Calls of routines with value parameters: a var parameter of a deeper call pointing into
+    // the caller's frame, recursion with text locals, a nested routine changing its parent's
+    // variable, an argument converted to the parameter's type, and a function called without
+    // parentheses.
+    {"calls with value parameters",
+     "function Twice(a: Integer): Integer; var t: Integer; "
+     "procedure Bump(var x: Integer); begin x := x * 2 end; begin t := a; Bump(t); Result := t end; "
+     "function Rev(s: String): String; var head: String; begin if Length(s) <= 1 then Result := s "
+     "else begin head := Copy(s, 1, 1); Result := Rev(Copy(s, 2, 100)) + head end end; "
+     "function Outer(n: Integer): Integer; var acc: Integer; "
+     "procedure Add(k: Integer); begin acc := acc + k end; "
+     "var i: Integer; begin acc := 0; for i := 1 to n do Add(i); Result := acc end; "
+     "function Half(d: Double): Double; begin Result := d / 2 end; "
+     "function Seven: Integer; begin Result := 7 end; "
+     "begin ShowMessage(Twice(21)); ShowMessage(Rev('abcdef')); ShowMessage(Outer(10)); "
+     "ShowMessage(Half(3)); ShowMessage(Seven + Seven) end.",
+     "42|fedcba|55|1.5|14", ""},
     // Hundreds of frames deep, a var parameter still reaches the outermost caller's variable,
     // and an error unwinding all of them leaves the next calls sound.
     {"deep recursion with var parameters",

@@ -147,6 +147,24 @@ TEST(ScriptHostTest, LimitsStopRunawayScripts) {
     EXPECT_TRUE(stopped);
 }
 
+TEST(ScriptHostTest, TheBudgetCountsEveryStatementOnce) {
+    // 12 statements: the main block, the loop, three ifs, one assignment for the first turn, and
+    // for each later turn the call, the routine's block and its assignment.
+    const char* program =
+        "var i, s: Integer; procedure P(k: Integer); begin s := s + k end; "
+        "begin for i := 1 to 3 do if i > 1 then P(i) else s := 0; end.";
+    Script script;
+    script.SetStatementBudget(12);
+    script.Compile(program);
+    EXPECT_NO_THROW(script.Run());
+    EXPECT_EQ(script.Global("s").ToInt(), 5);
+    script.SetStatementBudget(11);
+    EScriptError e = RunError(script, program);
+    EXPECT_TRUE(e.Reason().contains("превышено допустимое число операторов"));
+    // The last statement counted is the third turn's assignment inside P.
+    EXPECT_EQ(e.Near(), "s");
+}
+
 TEST(ScriptHostTest, ThePollHookLetsTheHostStopALoopOnItsOwnThread) {
     // Loops that run no statement of their own count too.
     for (const char* program : {"begin while True do ; end.", "begin repeat until False; end.",
