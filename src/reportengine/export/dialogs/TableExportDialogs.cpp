@@ -24,6 +24,7 @@ TfrxXLSExportDialog::TfrxXLSExportDialog(TfrxCustomExportFilter& filter, int cur
     AddCheck("Background", QStringLiteral("Фон"));
     AddCheck("ExportPictures", QStringLiteral("Рисунки"));
     AddCheck("FastExport", QStringLiteral("Быстрый экспорт"));
+    AddCheck("Continuous", QStringLiteral("Только данные"));
     AddCheck("PageBreaks", QStringLiteral("Разрывы страниц"));
     AddCheck("EmptyLines", QStringLiteral("Пустые строки"));
 }
@@ -33,6 +34,7 @@ TfrxSpreadsheetXMLExportDialog::TfrxSpreadsheetXMLExportDialog(TfrxCustomExportF
     : ExportOptionsDialog(filter, currentPage, parent) {
     setWindowTitle(QStringLiteral("Экспорт: %1").arg(filter.GetDescription()));
     AddCheck("Background", QStringLiteral("Фон"));
+    AddCheck("Continuous", QStringLiteral("Только данные"));
     AddCheck("PageBreaks", QStringLiteral("Разрывы страниц"));
     AddCheck("EmptyLines", QStringLiteral("Пустые строки"));
 }
@@ -43,6 +45,7 @@ TfrxCSVExportDialog::TfrxCSVExportDialog(TfrxCustomExportFilter& filter, int cur
     setWindowTitle(QStringLiteral("Экспорт в CSV"));
     AddText("Separator", QStringLiteral("Разделитель:"))->setMaxLength(4);
     AddCheck("OEMCodepage", QStringLiteral("Кодировка OEM (CP866)"));
+    AddCheck("Continuous", QStringLiteral("Только данные"));
 }
 
 }  // namespace reportengine
