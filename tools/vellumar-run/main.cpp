@@ -198,7 +198,8 @@ bool ApplyOptions(QObject& filter, const QList<QPair<QString, QString>>& options
                     QLatin1String(meta->property(i).name()) != QLatin1String("objectName"))
                     known << QString::fromLatin1(meta->property(i).name());
             *error = QStringLiteral("--option %1: the %2 filter has no such option (it has: %3)")
-                         .arg(name, QString::fromLatin1(meta->className()), known.join(u' '));
+                         .arg(name, QString::fromLatin1(meta->className()).section(u':', -1),
+                              known.join(u' '));
             return false;
         }
         const QMetaProperty property = meta->property(index);
