@@ -8,20 +8,30 @@
 // engine's and not a million rows of test data. With --handler, the data band has an
 // OnBeforePrint event that sets the first text's colour on every row (the script's cost per band,
 // to compare with the same run without it).
+// With --fp3 FILE, exports the prepared report of that file (for instance the events report of
+// the million-event demo database, written by `vellumar-run --format fp3`) to PDF, beside the
+// floor for those very pages: a bare QPdfWriter drawing each page's items (fills, frame sides,
+// text lines, one drawText per line) with nothing else; reports both times, the ratio and the
+// peak memory each added.
 // A whole-process run, no assertions:
 //   report_bench [--rows N] [--million] [--prepare-only] [--handler] [--no-chromium] [--keep DIR]
+//                [--fp3 FILE]
 #include "BenchSupport.h"
 #include "dataclient/UZMemTableBuilder.h"
 #include "reportengine/export/PdfExport.h"
 #include "reportengine/io/TemplateFile.h"
 #include "reportengine/model/Report.h"
+#include "reportengine/pages/Fp3File.h"
 #include "reportengine/pages/PreparedPages.h"
+#include "reportengine/render/Colors.h"
 #include "reportengine/render/FontMapping.h"
 #include "reportengine/script/Script.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -215,6 +225,100 @@ double RunFloor(int rows, const QString& pdf) {
     return secondsSince(start);
 }
 
+// The floor for given pages: each item drawn the plainest way a QPdfWriter allows.
+double RunItemsFloor(const TfrxPreparedPages& pages, const QString& pdf) {
+    const auto start = Clock::now();
+    QPdfWriter writer(pdf);
+    writer.setResolution(96);
+    QPainter p;
+    QHash<QString, QFont> fonts;
+    QString currentFont;
+    QColor currentInk;
+    for (int i = 0; i < pages.Count(); ++i) {
+        const auto page = pages.Page(i);
+        const QPageSize size(QSizeF(page->PaperWidth, page->PaperHeight), QPageSize::Millimeter,
+                             QString(), QPageSize::ExactMatch);
+        writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
+        if (i == 0)
+            p.begin(&writer);
+        else
+            writer.newPage();
+        for (const PreparedItem& it : page->Items) {
+            const QRectF r(it.X, it.Y, it.W, it.H);
+            if (it.FillColor != kColorNone)
+                p.fillRect(r, ColorFromInt(it.FillColor));
+            if (it.Frame.Typ) {
+                p.setPen(QPen(ColorFromInt(it.Frame.Color), it.Frame.Width));
+                currentInk = QColor();
+                if (it.Frame.Typ & ftLeft)
+                    p.drawLine(r.topLeft(), r.bottomLeft());
+                if (it.Frame.Typ & ftRight)
+                    p.drawLine(r.topRight(), r.bottomRight());
+                if (it.Frame.Typ & ftTop)
+                    p.drawLine(r.topLeft(), r.topRight());
+                if (it.Frame.Typ & ftBottom)
+                    p.drawLine(r.bottomLeft(), r.bottomRight());
+            }
+            if (it.Lines.empty())
+                continue;
+            // State changes only when they change anything, as any careful program would.
+            const QString key = it.Font.Name + QString::number(it.Font.Size) + QString::number(it.Font.Style);
+            if (key != currentFont) {
+                auto font = fonts.find(key);
+                if (font == fonts.end())
+                    font = fonts.insert(key, FontForDevice(it.Font, &writer));
+                p.setFont(*font);
+                currentFont = key;
+            }
+            const QColor ink = ColorFromInt(it.Font.Color);
+            if (ink != currentInk || p.pen().widthF() != 1) {
+                p.setPen(ink);
+                currentInk = ink;
+            }
+            for (const TextLine& l : it.Lines)
+                p.drawText(QPointF(it.X + l.X, it.Y + l.Baseline), l.Text);
+        }
+    }
+    p.end();
+    return secondsSince(start);
+}
+
+int RunFp3(const QString& fp3, const QString& dir) {
+    TfrxPreparedPages pages;
+    QString error;
+    auto start = Clock::now();
+    if (!ReadFp3File(fp3, [&](PreparedPage&& page) { pages.AddPage(std::move(page)); }, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(fp3), qPrintable(error));
+        return 1;
+    }
+    const double load = secondsSince(start);
+    long before = bench::statusKb("VmRSS:");
+    bench::resetPeak();
+    start = Clock::now();
+    TfrxPDFExport filter;
+    filter.SetFileName(dir + QStringLiteral("/engine.pdf"));
+    if (!filter.Export(pages)) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(filter.ErrorText()));
+        return 1;
+    }
+    const double engine = secondsSince(start);
+    const long enginePeak = bench::statusKb("VmHWM:") - before;
+    before = bench::statusKb("VmRSS:");
+    bench::resetPeak();
+    const double floor = RunItemsFloor(pages, dir + QStringLiteral("/floor.pdf"));
+    const long floorPeak = bench::statusKb("VmHWM:") - before;
+    std::printf("%s: %d pages read in %.2f s (%d spilled)\n", qPrintable(fp3), pages.Count(), load,
+                pages.SpilledCount());
+    std::printf("engine PDF export: %.2f s, %.0f pages/s, %.1f MB, peak +%.1f MB\n", engine,
+                pages.Count() / engine, QFileInfo(dir + QStringLiteral("/engine.pdf")).size() / 1e6,
+                enginePeak / 1024.0);
+    std::printf("bare QPdfWriter drawing the same items: %.2f s, %.1f MB, peak +%.1f MB -> "
+                "engine/floor %.2fx\n",
+                floor, QFileInfo(dir + QStringLiteral("/floor.pdf")).size() / 1e6,
+                floorPeak / 1024.0, engine / floor);
+    return 0;
+}
+
 double RunChromium(int rows, const QString& dir) {
     QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (browser.isEmpty())
@@ -260,7 +364,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int rows = 20000;
     bool million = false, prepareOnly = false, chromiumWanted = true, handler = false;
-    QString keep;
+    QString keep, fp3;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rows" && i + 1 < args.size())
@@ -275,10 +379,14 @@ int main(int argc, char** argv) {
             chromiumWanted = false;
         else if (args[i] == u"--keep" && i + 1 < args.size())
             keep = args[++i];
+        else if (args[i] == u"--fp3" && i + 1 < args.size())
+            fp3 = args[++i];
     }
     QTemporaryDir temp;
     const QString dir = keep.isEmpty() ? temp.path() : keep;
     QDir().mkpath(dir);
+    if (!fp3.isEmpty())
+        return RunFp3(fp3, dir);
 
     if (million || prepareOnly) {
         const int count = million ? 1000000 : rows;

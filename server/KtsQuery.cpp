@@ -14,8 +14,12 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace ktsd {
 
@@ -433,6 +437,74 @@ bool encodeValue(RowBuffer& out, sqlite3_stmt* stmt, int k, uint8_t type) {
     }
 }
 
+// Hands streamed replies to the sink on a second thread, so that building and sending a packet
+// (masking, checksum, the socket) overlaps with stepping and encoding the next rows. At most
+// kDepth parts wait in between, which bounds the memory a slow reader can cost. The sink is only
+// ever called on the pipe's thread, in order; Close waits until it has seen every part.
+class SendPipe {
+public:
+    static constexpr std::size_t kDepth = 4;
+
+    explicit SendPipe(const ReplySink& sink) : FSink(sink), FThread([this] { run(); }) {}
+    ~SendPipe() { Close(); }
+    SendPipe(const SendPipe&) = delete;
+    SendPipe& operator=(const SendPipe&) = delete;
+
+    // False once the sink has refused a part: nobody is listening any more.
+    bool Push(ReplyPart&& part) {
+        std::unique_lock hold(FLock);
+        FChanged.wait(hold, [this] { return FQueue.size() < kDepth || !FAlive; });
+        if (!FAlive)
+            return false;
+        FQueue.push_back(std::move(part));
+        FChanged.notify_all();
+        return true;
+    }
+
+    bool Close() {
+        {
+            std::lock_guard hold(FLock);
+            FClosed = true;
+        }
+        FChanged.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+        std::lock_guard hold(FLock);
+        return FAlive;
+    }
+
+private:
+    void run() {
+        for (;;) {
+            ReplyPart part;
+            {
+                std::unique_lock hold(FLock);
+                FChanged.wait(hold, [this] { return !FQueue.empty() || FClosed; });
+                if (FQueue.empty())
+                    return;
+                part = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            FChanged.notify_all();
+            const bool taken = FSink(std::move(part));
+            if (!taken) {
+                std::lock_guard hold(FLock);
+                FAlive = false;
+                FQueue.clear();
+                FChanged.notify_all();
+                return;
+            }
+        }
+    }
+
+    const ReplySink& FSink;              // constant after construction
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<ReplyPart> FQueue;        // guarded by FLock
+    bool FClosed = false, FAlive = true; // guarded by FLock
+    std::thread FThread;                 // last: it starts once the rest exists
+};
+
 // Steps the statement to its end, producing 133 and the 134 packets.
 std::vector<ReplyPart> resultReplies(sqlite3* db, sqlite3_stmt* stmt, const QueryOptions& options,
                                      const ReplySink* sink) {
@@ -456,11 +528,25 @@ std::vector<ReplyPart> resultReplies(sqlite3* db, sqlite3_stmt* stmt, const Quer
         std::none_of(columns.begin(), columns.end(), [](const Column& c) { return c.unsized; });
     std::vector<ReplyPart> out;
     bool alive = true;
+    // A result of one packet goes out from this thread; a longer one through a pipe, started
+    // with its first full packet.
+    std::optional<SendPipe> pipe;
     auto deliver = [&](ReplyPart part) {
-        if (streaming)
-            alive = alive && (*sink)(std::move(part));
-        else
+        if (!streaming)
             out.push_back(std::move(part));
+        else if (!alive)
+            return;
+        else if (pipe)
+            alive = pipe->Push(std::move(part));
+        else if (!part.final && part.kind == dataclient::wire::kResultRows)
+            alive = pipe.emplace(*sink).Push(std::move(part));
+        else
+            alive = (*sink)(std::move(part));
+    };
+    // Everything handed to the pipe is sent before this function answers anything more.
+    auto drain = [&] {
+        if (pipe)
+            alive = pipe->Close() && alive;
     };
     // Without streaming the header is written once the sizes are known.
     deliver({dataclient::wire::kResultHeader, streaming ? headerPayload(columns) : QByteArray()});
@@ -490,6 +576,8 @@ std::vector<ReplyPart> resultReplies(sqlite3* db, sqlite3_stmt* stmt, const Quer
             flush(false);
         rc = sqlite3_step(stmt);
     }
+    if (!alive || rc != SQLITE_DONE)
+        drain();
     if (!alive)
         return {};
     // Streamed rows already sent are followed by the error, which ends the answer.
@@ -501,6 +589,7 @@ std::vector<ReplyPart> resultReplies(sqlite3* db, sqlite3_stmt* stmt, const Quer
         stream.truncate(stream.size() - std::min<qsizetype>(lastRow / 2, stream.size()));
     }
     flush(true);
+    drain();
     if (streaming)
         return {};
     // A string field shows at most its size, so a column of size 0 would read as empty text.

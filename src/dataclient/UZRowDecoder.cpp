@@ -1,6 +1,8 @@
 // Result header and row-stream decoding into the in-memory table's record store.
 #include "dataclient/UZRowDecoder.h"
 
+#include <utility>
+
 #include "platform/Cp1251.h"
 #include "platform/DataSet.h"
 
@@ -33,10 +35,51 @@ void TZRowDecoder::Reset() {
     FBitmapSize = 0;
     FWidths.clear();
     FPrefixed.clear();
+    FRecent.clear();
     FMalformed = false;
 }
 
+void TZRowDecoder::forgetRecent() {
+    for (TBlockRef& ref : FRecent)
+        if (ref)
+            FTable.Blocks().Release(std::exchange(ref, 0));
+}
+
+TBlockRef* TZRowDecoder::recentSlot(const void* data, int32_t length) {
+    if (length > kRecentMaxLength)
+        return nullptr;
+    if (FRecent.empty())
+        FRecent.assign(size_t(FColumns) * kRecentSlots, 0);
+    uint32_t h = 2166136261u;  // FNV-1a
+    const auto* b = static_cast<const uint8_t*>(data);
+    for (int32_t i = 0; i < length; ++i)
+        h = (h ^ b[i]) * 16777619u;
+    return &FRecent[size_t(FCursor) * kRecentSlots + h % kRecentSlots];
+}
+
+void TZRowDecoder::shareOrRemember() {
+    TValueBlocks& blocks = FTable.Blocks();
+    const TValueBlock* fresh = blocks.Get(FValueRef);
+    TBlockRef* slot = recentSlot(fresh->Data(), fresh->BlockLength);
+    if (!slot)
+        return;
+    if (*slot) {
+        const TValueBlock* seen = blocks.Get(*slot);
+        if (seen->BlockLength == fresh->BlockLength &&
+            std::memcmp(seen->Data(), fresh->Data(), size_t(fresh->BlockLength)) == 0) {
+            blocks.Release(FValueRef);
+            blocks.AddRef(*slot);
+            std::memcpy(FRecord + FWritePos, slot, 4);
+            return;
+        }
+        blocks.Release(*slot);
+    }
+    *slot = FValueRef;
+    blocks.AddRef(*slot);
+}
+
 void TZRowDecoder::Abandon() {
+    forgetRecent();
     // The slots of a partly built record already hold their value blocks (a value being gathered
     // included), and the column table carries their offsets, so the table can release them.
     if (FRecord)
@@ -137,6 +180,18 @@ bool TZRowDecoder::lengthPrefixed(const uint8_t*& p, const uint8_t* end) {
             FWritePos += 4;
             return true;
         }
+        // A value whole in this part and seen lately takes no block of its own.
+        if (end - p >= n)
+            if (const TBlockRef* slot = recentSlot(p, n); slot && *slot) {
+                const TValueBlock* seen = FTable.Blocks().Get(*slot);
+                if (seen->BlockLength == n && std::memcmp(seen->Data(), p, size_t(n)) == 0) {
+                    FTable.Blocks().AddRef(*slot);
+                    std::memcpy(FRecord + FWritePos, slot, 4);
+                    p += n;
+                    FWritePos += 4;
+                    return true;
+                }
+            }
         FValueRef = FTable.Blocks().Create(n);
         std::memcpy(FRecord + FWritePos, &FValueRef, 4);
         FValueLength = n;
@@ -144,6 +199,7 @@ bool TZRowDecoder::lengthPrefixed(const uint8_t*& p, const uint8_t* end) {
     }
     if (!gather(FTable.Blocks().Get(FValueRef)->Data(), FValueLength, p, end))
         return false;
+    shareOrRemember();
     FInValue = false;
     FValueRef = 0;
     FWritePos += 4;
@@ -191,6 +247,7 @@ bool TZRowDecoder::DecodeRows(const uint8_t* data, size_t size) {
 }
 
 void TZRowDecoder::Finish() {
+    forgetRecent();
     if (FRecord)
         FTable.AppendRecord(FRecord);
     FRecord = nullptr;

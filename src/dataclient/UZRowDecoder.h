@@ -10,6 +10,12 @@
 // looping on empty rows. A malformed stream stops the decoder; the caller ends the query with
 // MalformedResultText().
 //
+// Repeated values: a result repeats the same texts row after row (a device's name, an event's
+// name, a person's), so a value equal to one of the column's recent values shares that value's
+// block (blocks are never changed once made) instead of taking a new one: memory then follows
+// the distinct values, not the rows. Recent values are kept per column in a small table indexed
+// by a hash, holding a reference each until the result ends (Finish, Abandon, Reset).
+//
 // Thread contract: the table's thread (the main thread for TZTable); no locking of its own.
 // Lifetime: one decoder per table, reused by every query; DecodeHeader starts afresh.
 #pragma once
@@ -68,6 +74,12 @@ private:
     // Copies up to the missing bytes of the current item; true when the item is complete.
     bool gather(char* dest, int32_t want, const uint8_t*& p, const uint8_t* end);
     bool lengthPrefixed(const uint8_t*& p, const uint8_t* end);
+    // The slot of the recent-values table for these bytes of the current column, or null for a
+    // value too long to be worth it.
+    TBlockRef* recentSlot(const void* data, int32_t length);
+    // After the current value's block is complete: share an equal recent block, or remember it.
+    void shareOrRemember();
+    void forgetRecent();
 
     TZMemTable& FTable;
     int& FDataSize;
@@ -86,6 +98,9 @@ private:
     int32_t FValueLength = 0;
     TBlockRef FValueRef = 0;
     bool FMalformed = false;
+    static constexpr int kRecentSlots = 256;       // per length-prefixed column
+    static constexpr int32_t kRecentMaxLength = 256;  // longer values are rarely repeated
+    std::vector<TBlockRef> FRecent;  // kRecentSlots per column; each slot holds a reference
 };
 
 // The reply picking of a running query: the first packet in arrival order that is the one wanted

@@ -1,6 +1,8 @@
 // Day arithmetic for TDateTime; see DateTime.h.
 #include "platform/DateTime.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace platform {
@@ -39,11 +41,26 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result) {
     return true;
 }
 
+namespace {
+
+// Day counts a 32-bit stamp can carry. A value from outside (a broken server, a damaged file)
+// may be any double; past these limits, and for NaN, the conversions saturate instead of
+// overflowing the integer cast.
+constexpr double kMaxDays = 2147483647.0 - DateDelta - 1;
+
+double saturatedDays(double days) {
+    return std::isnan(days) ? 0 : std::clamp(days, -kMaxDays, kMaxDays);
+}
+
+}  // namespace
+
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
     // Round to the millisecond first so that 0.5 days stays exactly noon.
     const double ms = std::round(value * MSecsPerDay);
-    double days = std::trunc(ms / MSecsPerDay);
+    double days = saturatedDays(std::trunc(ms / MSecsPerDay));
     double rest = std::fabs(ms - days * MSecsPerDay);
+    if (!(rest < MSecsPerDay))  // saturated or NaN
+        rest = 0;
     return {int32_t(days) + DateDelta, int32_t(rest)};
 }
 
@@ -59,8 +76,11 @@ double DateTimeToMSecs(TDateTime value) {
 }
 
 TDateTime MSecsToDateTime(double msecs) {
-    const double days = std::floor(msecs / MSecsPerDay);
-    return TimeStampToDateTime({int32_t(days), int32_t(msecs - days * MSecsPerDay)});
+    const double days = saturatedDays(std::floor(msecs / MSecsPerDay));
+    double rest = msecs - days * MSecsPerDay;
+    if (!(rest >= 0 && rest < MSecsPerDay))  // saturated or NaN
+        rest = 0;
+    return TimeStampToDateTime({int32_t(days), int32_t(rest)});
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {

@@ -269,3 +269,35 @@ TEST(ReplyPicking, HeaderThenRowsInSequenceOrder) {
 }
 
 }  // namespace
+
+// Repeated texts share their blocks: memory follows the distinct values. Every split of the
+// stream (a value whole in its part, or gathered across parts) must give the same rows and the
+// same blocks, and editing one row must not change the others.
+TEST(RowDecoder, RepeatedValuesShareOneBlock) {
+    const QString names[] = {QStringLiteral("Дверь 1"), QStringLiteral("Ворота склада"),
+                             QStringLiteral("Дверь 1"), QStringLiteral("Турникет")};
+    const std::vector<Col> cols = {{ftInteger, 0, "ID"}, {ftString, 20, "Name"},
+                                   {ftString, 20, "Other"}};
+    QByteArray stream;
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString& name = names[i % 4];
+        stream += row({raw<int32_t>(i), text(name), text(QStringLiteral("x%1").arg(i % 2))});
+        expected << QStringLiteral("%1|%2|x%3").arg(i).arg(name).arg(i % 2);
+    }
+    for (int cut : {0, 3, 7, 11, int(stream.size()) / 2}) {
+        SCOPED_TRACE(cut);
+        DecodedTable t;
+        t.feed(header(cols), {stream.left(cut), stream.mid(cut)});
+        EXPECT_EQ(dump(t), expected);
+        EXPECT_EQ(t.Blocks().LiveCount(), 5u) << "three names and two other texts";
+        t.First();
+        t.Edit();
+        t.FieldByName("Name")->SetAsString(QStringLiteral("Другая"));
+        t.Post();
+        t.Next(), t.Next();
+        EXPECT_EQ(t.FieldByName("Name")->AsString(), QStringLiteral("Дверь 1"));
+        t.Close();
+        EXPECT_EQ(t.Blocks().LiveCount(), 0u) << "no reference kept after the result";
+    }
+}

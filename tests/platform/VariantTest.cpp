@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <QDate>
 
+#include <cmath>
+
 #include "RegionalSettings.h"
 
 using namespace platform;
@@ -199,3 +201,20 @@ TEST(Params, TypedSettersNullAndLookup) {
 }
 
 }  // namespace
+
+// Dates from outside (a server's double, a damaged file) may be anything: far past the calendar
+// and NaN saturate instead of overflowing (found by the row-stream fuzz target under UBSan).
+TEST(DateTimeStamps, WildValuesSaturate) {
+    for (double wild : {1e300, -1e300, 4.79e196, std::nan(""), -2.1e9 * 1e3}) {
+        SCOPED_TRACE(wild);
+        const platform::TTimeStamp ts = platform::DateTimeToTimeStamp(wild);
+        EXPECT_GE(ts.Time, 0);
+        EXPECT_LT(ts.Time, 86400000);
+        EXPECT_FALSE(std::isnan(platform::MSecsToDateTime(wild)));
+        int y = 0, m = 0, d = 0;
+        platform::DecodeDate(wild, y, m, d);
+    }
+    // Ordinary values are untouched.
+    EXPECT_EQ(platform::DateTimeToTimeStamp(46174.5).Date, 46174 + platform::DateDelta);
+    EXPECT_EQ(platform::DateTimeToTimeStamp(46174.5).Time, 43200000);
+}

@@ -146,6 +146,21 @@ TEST_F(Runner, WritesPreparedPagesAndPictures) {
     EXPECT_TRUE(QFileInfo(out("d_1.png")).size() > 0);  // numbered, even as the only page
 }
 
+// --option reaches the filter: CSV is "data only" unless told otherwise, and takes a separator.
+TEST_F(Runner, OptionsReachTheExportFilter) {
+    const QStringList report{"--report", "Журнал событий", "--format", "csv", "--set",
+                             "DateFromEdit=2026-06-01", "--set", "DateToEdit=2026-11-30"};
+    ASSERT_EQ(run(report + QStringList{"--out", out("data.csv")}).code, 0);
+    ASSERT_EQ(run(report + QStringList{"--out", out("paged.csv"), "--option", "Continuous=false",
+                                       "--option", "Separator=,"})
+                  .code,
+              0);
+    const QString data = QString::fromUtf8(testenv::Sandbox::readFile(out("data.csv")));
+    const QString paged = QString::fromUtf8(testenv::Sandbox::readFile(out("paged.csv")));
+    EXPECT_EQ(data.count(QStringLiteral("Время;Событие;Сотрудник")), 1);
+    EXPECT_GT(paged.count(QStringLiteral("Время,Событие,Сотрудник")), 1) << "a page header per page";
+}
+
 TEST_F(Runner, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
     struct Case {
         QStringList args;
@@ -162,6 +177,17 @@ TEST_F(Runner, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
          4,
          "NoSuchControl"},
         {{"--report", "Список устройств", "--format", "doc"}, testenv::kDemoPassCode, 1, "doc"},
+        // Options of the filter: the name must be one of its properties, the value of its kind.
+        {{"--report", "Список устройств", "--option", "Bogus=1"},
+         testenv::kDemoPassCode,
+         1,
+         "Bogus: the TfrxPDFExport filter has no such option"},
+        {{"--report", "Список устройств", "--option", "HideToolbar=maybe"},
+         testenv::kDemoPassCode,
+         1,
+         "HideToolbar=maybe"},
+        {{"--report", "Список устройств", "--option", "FileName=x"}, testenv::kDemoPassCode, 1,
+         "FileName"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

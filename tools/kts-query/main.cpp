@@ -3,16 +3,21 @@
 //   kts-query --host H --port P [--param name=value ...] [--csv] [--types] [--exec] "SQL"
 // A parameter value that reads as an integer or a number is sent as one, anything else as text;
 // "--param name" without a value sends null. Null shows as NULL in the table and as an empty
-// cell in CSV. Errors print the library's message and exit 1.
+// cell in CSV. Errors print the library's message and exit 1. CSV goes out row by row through one
+// output buffer, never held as a whole; the aligned table must see every row for its widths.
 // Thread contract: the main thread runs everything; the session's link threads are the library's.
 #include "dataclient/UZMemTable.h"
 #include "dataclient/UZTable.h"
 #include "dataclient/ZarinDatabase.h"
 #include "platform/DataSet.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+#include "platform/TextToValue.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -93,7 +98,124 @@ QString csvCell(const QString& s) {
     return u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+// The text DateTimeToStr gives, without its string substitutions per value: the date part is
+// formatted once per day (rows of a log come in runs of one day) and the time is three numbers.
+// Whatever it does not recognise goes through DateTimeToStr itself.
+class DateTimeText {
+public:
+    DateTimeText() : FSep(QString(FormatSettings::current().TimeSeparator).toUtf8()) {}
+
+    void Append(QByteArray& out, TDateTime value) {
+        int h = 0, mi = 0, s = 0, ms = 0, y = 0, m = 0, d = 0;
+        if (value > 0 && std::trunc(value) != 0) {
+            DecodeTime(value, h, mi, s, ms);
+            DecodeDate(value, y, m, d);
+            const int day = (y * 100 + m) * 100 + d;
+            if (day != FDay && !learn(value, day, h, mi, s))
+                FDay = -1;
+            if (day == FDay && h < 24) {
+                out += FDate;
+                if (h || mi || s) {
+                    out += ' ';
+                    appendTime(out, h, mi, s);
+                }
+                return;
+            }
+        }
+        out += DateTimeToStr(value).toUtf8();
+    }
+
+private:
+    void appendTime(QByteArray& out, int h, int mi, int s) const {
+        if (h >= 10)
+            out += char('0' + h / 10);
+        out += char('0' + h % 10);
+        out += FSep;
+        out += char('0' + mi / 10), out += char('0' + mi % 10);
+        out += FSep;
+        out += char('0' + s / 10), out += char('0' + s % 10);
+    }
+
+    // Takes the date part from the full text of one value of that day.
+    bool learn(TDateTime value, int day, int h, int mi, int s) {
+        const QByteArray full = DateTimeToStr(value).toUtf8();
+        QByteArray time;
+        if (h || mi || s) {
+            time = " ";
+            appendTime(time, h, mi, s);
+        }
+        if (!full.endsWith(time) || full.size() == time.size())
+            return false;
+        FDate = full.left(full.size() - time.size());
+        FDay = day;
+        return true;
+    }
+
+    QByteArray FSep, FDate;
+    int FDay = -1;
+};
+
+void appendCsvCell(QByteArray& out, const QString& s) {
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n'))
+        out += s.toUtf8();
+    else
+        out += csvCell(s).toUtf8();
+}
+
+// CSV as the rows are walked: nothing kept but one output buffer.
+void printCsv(TZTable& t, const Options& o) {
+    QByteArray out;
+    const std::vector<TField*>& fields = t.Fields();
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (k)
+            out += ',';
+        appendCsvCell(out, fields[k]->FieldName);
+    }
+    out += '\n';
+    if (o.types) {
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k)
+                out += ',';
+            TField* f = fields[k];
+            appendCsvCell(out, FieldTypeName(f->DataType()) +
+                                   (f->Size() ? QStringLiteral("(%1)").arg(f->Size()) : QString()));
+        }
+        out += '\n';
+    }
+    DateTimeText dates;
+    for (t.First(); !t.Eof(); t.Next()) {
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k)
+                out += ',';
+            const Variant v = fields[k]->Value();
+            switch (v.Type()) {
+                case VarType::Null:
+                case VarType::Empty:
+                    break;
+                case VarType::Date:
+                    dates.Append(out, v.ToDateTime());
+                    break;
+                case VarType::Word:
+                case VarType::Integer:
+                case VarType::Int64:
+                    out += QByteArray::number(qlonglong(v.ToInt64()));
+                    break;
+                default:
+                    appendCsvCell(out, v.ToString());
+            }
+        }
+        out += '\n';
+        if (out.size() >= (64 << 10)) {
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+}
+
 void print(TZTable& t, const Options& o) {
+    if (o.csv)
+        return printCsv(t, o);
     QList<QStringList> rows;
     QStringList head;
     for (TField* f : t.Fields())

@@ -50,6 +50,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaProperty>
 
 #include <pthread.h>
 #include <signal.h>
@@ -77,7 +78,7 @@ enum ExitCode {
 const char kUsage[] =
     "usage: vellumar-run --home DIR --report NAME --format FORMAT --out FILE\n"
     "                    [--profile NAME] [--set Control=value ...] [--port P]\n"
-    "                    [--passcode-file FILE]\n"
+    "                    [--passcode-file FILE] [--option Name=value ...]\n"
     "                    [--timeout SECONDS]   (default 3600; 0: no limit)\n"
     "       vellumar-run --template FILE.fr3 [--data NAME=FILE.csv ...] --format FORMAT\n"
     "                    --out FILE [other options as above; --home only for its zarin.ini]\n"
@@ -87,6 +88,9 @@ const char kUsage[] =
     "          exits 0 when it would run.\n"
     "  FORMAT: fp3 (prepared report), png (one picture per page), or an export filter:\n"
     "          pdf html rtf txt csv xlsx xml ods odt bmp jpeg tiff gif\n"
+    "  --option sets an option of the export filter by its property name, as the\n"
+    "          options dialog would (e.g. Continuous=false, Separator=, , OEMCodepage=true);\n"
+    "          booleans as true/false/1/0.\n"
     "  The pass code is read from the first line of FILE, else from the environment\n"
     "  variable VELLUMAR_PASSCODE.\n"
     "  --help prints this help.\n";
@@ -97,6 +101,7 @@ struct Options {
     bool checkOnly = false;
     QList<QPair<QString, QString>> answers;
     QList<QPair<QString, QString>> data;  // dataset name, CSV file
+    QList<QPair<QString, QString>> filterOptions;
     int port = 0;
     int timeout = 3600;
 };
@@ -161,6 +166,13 @@ bool parse(const QStringList& args, Options& o, QString* error) {
                 return false;
             }
             o.answers.append({value.left(eq), value.mid(eq + 1)});
+        } else if (a == "--option") {
+            const qsizetype eq = value.indexOf(u'=');
+            if (eq <= 0) {
+                *error = QStringLiteral("--option %1: expected Name=value").arg(value);
+                return false;
+            }
+            o.filterOptions.append({value.left(eq), value.mid(eq + 1)});
         } else {
             *error = QStringLiteral("unknown option %1").arg(a);
             return false;
@@ -247,6 +259,45 @@ bool NeedsDataServer(const reportengine::TfrxReport& report) {
     return false;
 }
 
+// Sets the filter's options by property name; false with the reason for an unknown name or a
+// value of the wrong kind (the output file name is --out's alone).
+bool ApplyOptions(QObject& filter, const QList<QPair<QString, QString>>& options,
+                  QString* error) {
+    const QMetaObject* meta = filter.metaObject();
+    for (const auto& [name, text] : options) {
+        const int index = meta->indexOfProperty(name.toLatin1().constData());
+        if (index < 0 || name == u"FileName") {
+            QStringList known;
+            for (int i = 0; i < meta->propertyCount(); ++i)
+                if (meta->property(i).isWritable() && QLatin1String(meta->property(i).name()) !=
+                                                          QLatin1String("FileName") &&
+                    QLatin1String(meta->property(i).name()) != QLatin1String("objectName"))
+                    known << QString::fromLatin1(meta->property(i).name());
+            *error = QStringLiteral("--option %1: the %2 filter has no such option (it has: %3)")
+                         .arg(name, QString::fromLatin1(meta->className()).section(u':', -1),
+                              known.join(u' '));
+            return false;
+        }
+        const QMetaProperty property = meta->property(index);
+        QVariant value(text);
+        bool ok = true;
+        if (property.metaType().id() == QMetaType::Bool) {
+            const QString t = text.trimmed().toLower();
+            ok = t == u"true" || t == u"false" || t == u"1" || t == u"0";
+            value = t == u"true" || t == u"1";
+        } else if (property.metaType().id() == QMetaType::Int) {
+            value = text.trimmed().toInt(&ok);
+        } else if (property.metaType().id() != QMetaType::QString) {
+            ok = value.convert(property.metaType());
+        }
+        if (!ok || !property.write(&filter, value)) {
+            *error = QStringLiteral("--option %1=%2: not a valid value").arg(name, text);
+            return false;
+        }
+    }
+    return true;
+}
+
 int run(const Options& o) {
     using namespace reportengine;
     const bool fromCatalog = o.templateFile.isEmpty();
@@ -274,6 +325,13 @@ int run(const Options& o) {
     reporthost::TFrComponents host;
     std::unique_ptr<TfrxCustomExportFilter> ownFilter;
     TfrxCustomExportFilter* filter = FilterFor(o.format, host, ownFilter);
+    if (!o.filterOptions.isEmpty()) {
+        if (!filter)
+            return fail(kBadUsage, QStringLiteral("--option: the format %1 has no options")
+                                       .arg(o.format));
+        if (!ApplyOptions(*filter, o.filterOptions, &error))
+            return fail(kBadUsage, error);
+    }
 
     const QString path = fromCatalog ? TemplatePath(o.report) : o.templateFile;
     if (!QFileInfo(path).isFile())

@@ -405,6 +405,7 @@ void TfrxEngine::StartPage() {
     FCurY = 0;
     ++FPageNo;
     FInPageBand = true;
+    FPageBand = PageBandKind::Top;
     for (TfrxOverlay* overlay : FTree.Overlays)
         if (!overlay->PrintOnTop)
             PrintPageBand(overlay, 0);
@@ -427,12 +428,14 @@ void TfrxEngine::StartPage() {
         if (band)
             PrintBand(band);
     FInPageBand = false;
+    FPageBand = PageBandKind::None;
     FEmptyPage = true;
     FContentTop = FCurY;
 }
 
 void TfrxEngine::EndPage(bool last) {
     FInPageBand = true;
+    FPageBand = PageBandKind::Bottom;
     if (FTree.ColumnFooter)
         PrintBand(FTree.ColumnFooter);
     const bool first = FPageCount == 0;
@@ -443,6 +446,7 @@ void TfrxEngine::EndPage(bool last) {
         if (overlay->PrintOnTop)
             PrintPageBand(overlay, 0);
     FInPageBand = false;
+    FPageBand = PageBandKind::None;
     ++FPageCount;
     if (FFinalPass) {
         FReport.PreparedPages().AddPage(std::move(*FCurrent));
@@ -583,6 +587,7 @@ void TfrxEngine::Emit(const BandOutput& out, double y) {
         PreparedItem placed = item;
         placed.X += FOriginX;
         placed.Y += FOriginY + y;
+        placed.PageBand = FPageBand;
         FCurrent->Items.push_back(std::move(placed));
     }
 }

@@ -141,6 +141,7 @@ private:
     double FOriginX = 0, FOriginY = 0;
     double FFooterReserve = 0;
     bool FInPageBand = false;
+    PageBandKind FPageBand = PageBandKind::None;  // what the items emitted now belong to
     std::vector<TfrxBand*> FReprint;
     std::vector<KeepMark> FKeeps;
     double FContentTop = 0;  // CurY after the page-level bands at the top of the page  // headers printed again at the top of each new page

@@ -3,6 +3,10 @@
 #include "reportengine/export/ExportRegistry.h"
 #include "reportengine/export/OemCodepage.h"
 
+#include <unistd.h>
+#include <cerrno>
+#include <utility>
+
 namespace reportengine {
 
 namespace {
@@ -49,22 +53,38 @@ QString TfrxCSVExport::GridText(const ExportGrid& grid, const QString& separator
 bool TfrxCSVExport::Start(int) {
     GridOptions options;
     options.Background = false;  // band rectangles hold no values
-    FSheet = std::make_unique<ExportSheet>(options);
-    return true;
+    FStream = std::make_unique<SheetStream>(options);
+    const std::vector<int>& chosen = ChosenPages();
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const auto page = SourcePages().Page(chosen[i]);
+        if (!page)
+            return SetError(QStringLiteral("Не удалось прочитать страницу %1").arg(chosen[i] + 1));
+        FStream->AddColumns(FContinuous
+                                ? ContinuousPage(*page, i == 0, i + 1 == chosen.size())
+                                : *page);
+    }
+    FFile = OpenStagingFile();
+    if (FFile < 0)
+        return false;
+    return FOEMCodepage || WriteAll(FFile, "\xEF\xBB\xBF");
 }
 
-bool TfrxCSVExport::ExportPage(const PreparedPage& page, int, int) {
-    FSheet->AddPage(page);
-    return true;
+bool TfrxCSVExport::ExportPage(const PreparedPage& page, int, int ordinal) {
+    const bool last = std::size_t(ordinal) + 1 == ChosenPages().size();
+    const ExportGrid& grid = FStream->NextPage(
+        FContinuous ? ContinuousPage(page, ordinal == 0, last) : page);
+    const QString text = GridText(grid, FSeparator);
+    return WriteAll(FFile, FOEMCodepage ? toCp866(text) : text.toUtf8());
 }
 
 bool TfrxCSVExport::Finish(bool ok) {
-    std::unique_ptr<ExportSheet> sheet = std::move(FSheet);
-    if (!ok || !sheet)
+    FStream.reset();
+    if (FFile < 0)
         return false;
-    const QString text = GridText(sheet->Build(), FSeparator);
-    const QByteArray bytes = FOEMCodepage ? toCp866(text) : "\xEF\xBB\xBF" + text.toUtf8();
-    return WriteOutputFile(TargetPath(), bytes);
+    const int fd = std::exchange(FFile, -1);
+    if (::close(fd) != 0 && ok)
+        return FileError(TargetPath(), errno);
+    return ok;
 }
 
 }  // namespace reportengine

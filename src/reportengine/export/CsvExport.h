@@ -3,7 +3,11 @@
 // holds a cell, each cell's text as the preview shows it (a merged cell's text in its first
 // column). Fields holding the separator, a quote or a line break are quoted, quotes doubled;
 // lines end in CR LF. Options: Separator (";"), OEMCodepage (CP866 instead of UTF-8; UTF-8 is
-// written with a byte-order mark, which spreadsheet programs need to recognise it).
+// written with a byte-order mark, which spreadsheet programs need to recognise it), Continuous
+// (on by default: "data only", the bands a page repeats written once, see ContinuousPage).
+//
+// Streamed: every page is read once for the shared columns, then again and written out as it
+// comes, so memory does not grow with the row count.
 //
 // Thread contract: as TfrxCustomExportFilter.
 #pragma once
@@ -19,6 +23,7 @@ class TfrxCSVExport : public TfrxCustomExportFilter {
     Q_OBJECT
     Q_PROPERTY(QString Separator MEMBER FSeparator)
     Q_PROPERTY(bool OEMCodepage MEMBER FOEMCodepage)
+    Q_PROPERTY(bool Continuous MEMBER FContinuous)
 
 public:
     explicit TfrxCSVExport(QObject* parent = nullptr);
@@ -37,7 +42,9 @@ protected:
 private:
     QString FSeparator = QStringLiteral(";");
     bool FOEMCodepage = false;
-    std::unique_ptr<ExportSheet> FSheet;
+    bool FContinuous = true;
+    std::unique_ptr<SheetStream> FStream;
+    int FFile = -1;
 };
 
 }  // namespace reportengine

@@ -100,7 +100,11 @@ bool TfrxCustomExportFilter::Export(const TfrxPreparedPages& pages) {
     if (chosen.empty())
         return SetError(ExportTexts()("NoPages"));
     emit progressStart(kProgressExporting, int(chosen.size()));
+    FSource = &pages;
+    FChosen = chosen;
     bool ok = run(pages, chosen);
+    FSource = nullptr;
+    FChosen.clear();
     ok = ok && commitStaged();
     if (!ok)
         discardStaged();
@@ -160,6 +164,29 @@ QString TfrxCustomExportFilter::StagingPath(const QString& name) {
     FStaged.push_back({temp, finalPath});
     platform::registerStagedFile(temp);
     return temp;
+}
+
+int TfrxCustomExportFilter::OpenStagingFile() {
+    const int fd = ::open(QFile::encodeName(StagingPath()).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        FileError(TargetPath(), errno);
+    return fd;
+}
+
+bool TfrxCustomExportFilter::WriteAll(int fd, const QByteArray& data) {
+    const char* at = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return FileError(TargetPath(), written < 0 ? errno : ENOSPC);
+        at += written;
+        left -= written;
+    }
+    return true;
 }
 
 bool TfrxCustomExportFilter::WriteOutputFile(const QString& finalPath, const QByteArray& data) {

@@ -86,6 +86,14 @@ protected:
     bool WriteOutputFile(const QString& finalPath, const QByteArray& data);
     // SetError for the output file finalPath that could not be written for the system error code.
     bool FileError(const QString& finalPath, int code);
+    // While Export runs: the pages and the indexes chosen, for filters that read every page once
+    // before writing any (a sheet's shared columns).
+    const TfrxPreparedPages& SourcePages() const { return *FSource; }
+    const std::vector<int>& ChosenPages() const { return FChosen; }
+    // Opens StagingPath() for writing with plain system calls; -1 after FileError.
+    int OpenStagingFile();
+    // Writes all of data to fd, a staging file of TargetPath(); false after FileError.
+    bool WriteAll(int fd, const QByteArray& data);
     // Called after every output file is in place; chosen holds the exported page indexes.
     virtual void Committed(const std::vector<int>& chosen) { Q_UNUSED(chosen); }
 
@@ -104,6 +112,8 @@ private:
 
     QString FError;
     bool FTerminated = false;
+    const TfrxPreparedPages* FSource = nullptr;
+    std::vector<int> FChosen;
     struct Staged {
         QString Temp, Final;
     };

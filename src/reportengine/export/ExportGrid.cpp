@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace reportengine {
 
@@ -68,22 +69,14 @@ Span spanOf(const PreparedItem& it, const ExportGrid& g) {
 class GridBuilder {
 public:
     GridBuilder(const std::vector<const PreparedItem*>& items,
-                const std::vector<const PreparedItem*>& lines, const GridOptions& o)
-        : FItems(items), FLines(lines), FOptions(o) {}
+                const std::vector<const PreparedItem*>& lines, const GridOptions& o,
+                const std::vector<double>* columns = nullptr)
+        : FItems(items), FLines(lines), FOptions(o), FColumns(columns) {}
 
     ExportGrid Build() {
         std::vector<double> xs, ys;
-        for (const PreparedItem* it : FItems) {
-            xs.push_back(it->X), xs.push_back(it->X + it->W);
-            ys.push_back(it->Y), ys.push_back(it->Y + it->H);
-        }
-        for (const PreparedItem* line : FLines) {  // a flat line adds its ends and its level
-            const bool flat = std::abs(line->H) <= 0.5;
-            (flat ? xs : ys).push_back(flat ? line->X : line->Y);
-            (flat ? xs : ys).push_back(flat ? line->X + line->W : line->Y + line->H);
-            (flat ? ys : xs).push_back(flat ? line->Y : line->X);
-        }
-        FGrid.ColX = boundaries(std::move(xs), FOptions.Tolerance);
+        edges(FItems, FLines, xs, ys);
+        FGrid.ColX = FColumns ? *FColumns : boundaries(std::move(xs), FOptions.Tolerance);
         FGrid.RowY = boundaries(std::move(ys), FOptions.Tolerance);
         if (FGrid.ColCount() < 1 || FGrid.RowCount() < 1)
             return {};
@@ -100,6 +93,21 @@ public:
             return std::tie(a.Row, a.Col) < std::tie(b.Row, b.Col);
         });
         return std::move(FGrid);
+    }
+
+    static void edges(const std::vector<const PreparedItem*>& items,
+                      const std::vector<const PreparedItem*>& lines, std::vector<double>& xs,
+                      std::vector<double>& ys) {
+        for (const PreparedItem* it : items) {
+            xs.push_back(it->X), xs.push_back(it->X + it->W);
+            ys.push_back(it->Y), ys.push_back(it->Y + it->H);
+        }
+        for (const PreparedItem* line : lines) {  // a flat line adds its ends and its level
+            const bool flat = std::abs(line->H) <= 0.5;
+            (flat ? xs : ys).push_back(flat ? line->X : line->Y);
+            (flat ? xs : ys).push_back(flat ? line->X + line->W : line->Y + line->H);
+            (flat ? ys : xs).push_back(flat ? line->Y : line->X);
+        }
     }
 
 private:
@@ -220,21 +228,46 @@ private:
     const std::vector<const PreparedItem*>& FItems;
     const std::vector<const PreparedItem*>& FLines;
     const GridOptions& FOptions;
+    const std::vector<double>* FColumns;  // shared columns of a streamed sheet, else null
     ExportGrid FGrid;
     std::vector<int> FOcc;  // cell index per position, -1 free
 };
 
-ExportGrid buildGrid(const std::vector<const PreparedPage*>& pages, const GridOptions& o) {
+void collect(const PreparedPage& page, const GridOptions& o, std::vector<const PreparedItem*>& items,
+             std::vector<const PreparedItem*>& lines) {
+    for (const PreparedItem& it : page.Items) {
+        if (isStraightLine(it))
+            lines.push_back(&it);
+        else if (it.Kind != ItemKind::Line && hasArea(it) && (o.Background || !isBackground(it)))
+            items.push_back(&it);
+    }
+}
+
+ExportGrid buildGrid(const std::vector<const PreparedPage*>& pages, const GridOptions& o,
+                     const std::vector<double>* columns = nullptr) {
     std::vector<const PreparedItem*> items, lines;
     for (const PreparedPage* page : pages)
-        for (const PreparedItem& it : page->Items) {
-            if (isStraightLine(it))
-                lines.push_back(&it);
-            else if (it.Kind != ItemKind::Line && hasArea(it) &&
-                     (o.Background || !isBackground(it)))
-                items.push_back(&it);
-        }
-    return GridBuilder(items, lines, o).Build();
+        collect(*page, o, items, lines);
+    return GridBuilder(items, lines, o, columns).Build();
+}
+
+// Moves the page's items so that its content starts at nextY, and advances nextY past it: pages
+// follow one another with no margin in between. Returns the page's new top.
+double stackPage(PreparedPage& page, double& nextY) {
+    double top = 0, bottom = 0;
+    bool any = false;
+    for (const PreparedItem& it : page.Items) {
+        const double y0 = std::min(it.Y, it.Y + it.H), y1 = std::max(it.Y, it.Y + it.H);
+        top = any ? std::min(top, y0) : y0;
+        bottom = any ? std::max(bottom, y1) : y1;
+        any = true;
+    }
+    const double shift = nextY - top;
+    for (PreparedItem& it : page.Items)
+        it.Y += shift;
+    const double pageTop = nextY;
+    nextY += bottom - top;
+    return pageTop;
 }
 
 // Control characters other than tab and line breaks (data from the database may hold any) would
@@ -307,19 +340,7 @@ ExportSheet::~ExportSheet() = default;
 
 void ExportSheet::AddPage(const PreparedPage& page) {
     auto copy = std::make_unique<PreparedPage>(page);
-    double top = 0, bottom = 0;
-    bool any = false;
-    for (const PreparedItem& it : copy->Items) {
-        const double y0 = std::min(it.Y, it.Y + it.H), y1 = std::max(it.Y, it.Y + it.H);
-        top = any ? std::min(top, y0) : y0;
-        bottom = any ? std::max(bottom, y1) : y1;
-        any = true;
-    }
-    const double shift = FNextY - top;
-    for (PreparedItem& it : copy->Items)
-        it.Y += shift;
-    FPageTops.push_back(FNextY);
-    FNextY += bottom - top;
+    FPageTops.push_back(stackPage(*copy, FNextY));
     FPages.push_back(std::move(copy));
 }
 
@@ -337,6 +358,53 @@ ExportGrid ExportSheet::Build() const {
             grid.PageBreaks.push_back(row);
     }
     return grid;
+}
+
+// --- SheetStream -----------------------------------------------------------------------------
+
+SheetStream::SheetStream(GridOptions options) : FOptions(options) {}
+
+void SheetStream::AddColumns(const PreparedPage& page) {
+    std::vector<const PreparedItem*> items, lines;
+    collect(page, FOptions, items, lines);
+    std::vector<double> xs, ys;
+    GridBuilder::edges(items, lines, xs, ys);
+    // Only distinct values matter to the boundaries, so the list stays as small as the columns.
+    std::sort(xs.begin(), xs.end());
+    std::vector<double> merged;
+    merged.reserve(FEdges.size() + xs.size());
+    std::set_union(FEdges.begin(), FEdges.end(), xs.begin(), xs.end(), std::back_inserter(merged));
+    FEdges = std::move(merged);
+}
+
+const std::vector<double>& SheetStream::ColX() {
+    if (!FColumnsDone) {
+        FColX = boundaries(FEdges, FOptions.Tolerance);
+        FEdges.clear();
+        FEdges.shrink_to_fit();
+        FColumnsDone = true;
+    }
+    return FColX;
+}
+
+const ExportGrid& SheetStream::NextPage(const PreparedPage& page) {
+    const std::vector<double>& columns = ColX();
+    FPage = page;
+    stackPage(FPage, FNextY);
+    FGrid = buildGrid({&FPage}, FOptions, &columns);
+    // A page's first boundary is the previous page's last one: the rows follow on.
+    FRowBase = FNextRow;
+    FNextRow += std::max(FGrid.RowCount(), 0);
+    return FGrid;
+}
+
+PreparedPage ContinuousPage(const PreparedPage& page, bool first, bool last) {
+    PreparedPage out = page;
+    std::erase_if(out.Items, [&](const PreparedItem& it) {
+        return (it.PageBand == PageBandKind::Top && !first) ||
+               (it.PageBand == PageBandKind::Bottom && !last);
+    });
+    return out;
 }
 
 // --- cell contents -------------------------------------------------------------------------

@@ -17,6 +17,15 @@
 // the columns are shared by all pages, each page's rows follow the previous page's content with
 // no margin in between, and PageBreaks names the first row of every page after the first.
 //
+// SheetStream does the same without holding the pages: every page is first shown to
+// AddColumns (the shared columns), then each page in turn to NextPage, which gives that page's
+// grid on the shared columns with its rows numbered from RowBase() on. The grids equal the parts
+// of ExportSheet's one grid unless an item edge lies within the tolerance of a page seam.
+//
+// ContinuousPage is a page as a sheet of all pages wants it ("continuous"): the items of the
+// bands a page repeats (PreparedItem::PageBand) kept on the first page (top) and on the last
+// (bottom) only.
+//
 // Lifetime: a grid points into the page it was built from (BuildExportGrid) or into the sheet
 // (ExportSheet keeps its own copies of the pages); keep that alive while the grid is used.
 // Thread contract: plain values and pure functions; callable from any thread.
@@ -100,6 +109,29 @@ private:
     double FNextY = 0;
     std::vector<double> FPageTops;  // sheet Y where each page's content starts
 };
+
+class SheetStream {
+public:
+    explicit SheetStream(GridOptions options = {});
+    void AddColumns(const PreparedPage& page);  // every page, before the first NextPage
+    // The page's grid; it points into the stream's copy of the page, valid until the next call.
+    const ExportGrid& NextPage(const PreparedPage& page);
+    int RowBase() const { return FRowBase; }  // sheet row of the last grid's row 0
+    int ColCount() const { return FColX.empty() ? 0 : int(FColX.size()) - 1; }
+    const std::vector<double>& ColX();  // the shared column boundaries
+
+private:
+    GridOptions FOptions;
+    std::vector<double> FEdges;  // x edges seen so far, sorted and distinct
+    std::vector<double> FColX;
+    bool FColumnsDone = false;
+    double FNextY = 0;
+    int FRowBase = 0, FNextRow = 0;
+    PreparedPage FPage;
+    ExportGrid FGrid;
+};
+
+PreparedPage ContinuousPage(const PreparedPage& page, bool first, bool last);
 
 // --- cell contents, shared by the writers ---------------------------------------------------
 

@@ -260,9 +260,10 @@ QByteArray TfrxODTExport::content() const {
     head += QStringLiteral("</office:font-face-decls><office:automatic-styles>") +
             FStyleXml.join(QString()) +
             QStringLiteral("</office:automatic-styles><office:body><office:text>");
-    // An empty paragraph after the last table, as word processors keep one.
-    return head.toUtf8() + FBody +
-           "<text:p/></office:text></office:body></office:document-content>\n";
+    // No paragraph after the last table: a word processor would give it a page of its own when
+    // the table fills the last one. A document without tables keeps one, so it can be typed in.
+    return head.toUtf8() + FBody + (FBody.isEmpty() ? "<text:p/>" : "") +
+           "</office:text></office:body></office:document-content>\n";
 }
 
 QByteArray TfrxODTExport::styles() const {

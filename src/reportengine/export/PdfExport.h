@@ -1,11 +1,19 @@
 // TfrxPDFExport: the pages as a PDF through QPdfWriter (PDF 1.4, vector text with the mapped
 // fonts embedded as subsets, so text stays selectable, Cyrillic included).
 //
+// Streaming: the writer draws straight into the staging file, page by page as the pages are read
+// from the page store, so memory does not grow with the page count. Whatever must change
+// afterwards is either patched in place at the same length (the dates, the id) or appended as a
+// small incremental update (the viewer options); only the file's first and last few kilobytes are
+// read back for that, never the whole file (the id's digest reads it once in blocks).
+//
 // Deterministic output: unless Deterministic is cleared, the same pages give a byte-identical
 // file. QPdfWriter puts the current time into the info dictionary (and, in some versions and
 // modes, a random document id into the trailer); these are replaced afterwards, in place and at
 // the same length (so the cross-reference offsets stay valid), by the fixed date
 // 2000-01-01 00:00:00 and an id derived from the file's own content. No XMP packet is written.
+// The writer puts the info dictionary at the head of the file (some versions at the tail), so
+// those are the places the dates are looked for.
 // While a deterministic document is written, Qt's global hash seed is fixed (the writer orders
 // embedded fonts by a hash); it is made random again when the document is finished.
 //
@@ -30,7 +38,7 @@
 
 #include <memory>
 
-class QBuffer;
+class QFile;
 class QPdfWriter;
 class QPainter;
 
@@ -62,10 +70,15 @@ public:
     QString GetDescription() const override;
     QString DefaultExt() const override { return QStringLiteral(".pdf"); }
 
-    // Applies the post-processing described above to QPdfWriter output (exposed for tests).
+    // Applies the post-processing described above to QPdfWriter output (exposed for tests): to a
+    // whole document in memory, or to a finished file in place (false when it cannot be read or
+    // written).
     static QByteArray FixVolatileFields(QByteArray pdf);
+    static bool FixVolatileFieldsInFile(QFile& file);
     QByteArray ViewerPreferences() const;  // the dictionary text, empty when none is needed
-    static bool AppendCatalogEntries(QByteArray& pdf, const QByteArray& entries);
+    // Appends an incremental update whose catalog carries entries; reads the trailer, the
+    // cross-reference entry of the catalog and the catalog object only.
+    static bool AppendCatalogEntries(QFile& file, const QByteArray& entries);
 
 protected:
     bool Start(int pageCount) override;
@@ -87,8 +100,7 @@ private:
     bool FDeterministic = true;
     QString FTitle, FAuthor, FCreator = QStringLiteral("Vellumar");
 
-    QByteArray FBuffer;
-    std::unique_ptr<QBuffer> FDevice;
+    std::unique_ptr<QFile> FFile;  // the staging file the writer streams into
     std::unique_ptr<QPdfWriter> FWriter;
     std::unique_ptr<QPainter> FPainter;
 };

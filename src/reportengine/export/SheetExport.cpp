@@ -69,8 +69,21 @@ bool TfrxCustomSheetExport::Start(int) {
     return true;
 }
 
-bool TfrxCustomSheetExport::ExportPage(const PreparedPage& page, int, int) {
-    FSheet->AddPage(page);
+PreparedPage TfrxCustomSheetExport::SheetPage(const PreparedPage& page, int ordinal) const {
+    if (!FContinuous)
+        return page;
+    return ContinuousPage(page, ordinal == 0, std::size_t(ordinal) + 1 == ChosenPages().size());
+}
+
+bool TfrxCustomSheetExport::ExportPage(const PreparedPage& page, int, int ordinal) {
+    if (ordinal == 0) {
+        FPaper = page;
+        FPaper.Items.clear();
+    }
+    if (FContinuous)
+        FSheet->AddPage(SheetPage(page, ordinal));
+    else
+        FSheet->AddPage(page);
     return true;
 }
 
@@ -79,7 +92,7 @@ bool TfrxCustomSheetExport::Finish(bool ok) {
     if (!ok || !sheet)
         return false;
     const ExportGrid grid = sheet->Build();
-    return WriteSheet(grid, LayOutSheetRows(grid, FEmptyLines, FPageBreaks));
+    return WriteSheet(grid, LayOutSheetRows(grid, KeepEmptyLines(), KeepPageBreaks()));
 }
 
 }  // namespace reportengine

@@ -9,7 +9,10 @@
 // 1,048,576 rows anyway.
 //
 // Options: Background (fills of band rectangles and items), EmptyLines (rows no cell touches
-// are kept; off: dropped), PageBreaks (a printed page break where each report page starts).
+// are kept; off: dropped), PageBreaks (a printed page break where each report page starts),
+// Continuous ("data only": the bands a page repeats once, see ContinuousPage, and neither page
+// breaks nor empty rows, whatever those two say). PaperOf gives the first page's paper, so that
+// a writer can make the sheet print as the report does.
 //
 // Thread contract: as TfrxCustomExportFilter.
 #pragma once
@@ -52,6 +55,7 @@ class TfrxCustomSheetExport : public TfrxCustomExportFilter {
     Q_PROPERTY(bool Background MEMBER FBackground)
     Q_PROPERTY(bool EmptyLines MEMBER FEmptyLines)
     Q_PROPERTY(bool PageBreaks MEMBER FPageBreaks)
+    Q_PROPERTY(bool Continuous MEMBER FContinuous)
 
 public:
     explicit TfrxCustomSheetExport(QObject* parent = nullptr);
@@ -64,9 +68,16 @@ protected:
     // Writes the whole sheet to StagingPath(); false after SetError.
     virtual bool WriteSheet(const ExportGrid& grid, const SheetRows& rows) = 0;
 
+    // The page as this sheet takes it (Continuous applied); ordinal as in ExportPage.
+    PreparedPage SheetPage(const PreparedPage& page, int ordinal) const;
+    bool KeepEmptyLines() const { return FEmptyLines && !FContinuous; }
+    bool KeepPageBreaks() const { return FPageBreaks && !FContinuous; }
+
     bool FBackground = true;
     bool FEmptyLines = true;
     bool FPageBreaks = true;
+    bool FContinuous = false;
+    PreparedPage FPaper;  // the first exported page's paper and margins, without items
 
 private:
     std::unique_ptr<ExportSheet> FSheet;

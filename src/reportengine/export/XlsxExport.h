@@ -12,10 +12,19 @@
 // ExportEMF (kept for the settings: the pictures the engine has are bitmaps, written as PNG
 // either way).
 //
+// With FastExport the sheet is also streamed: the pages are read once for the shared columns,
+// then each page's grid is written as it comes (SheetStream), so neither the pages nor the cells
+// are held; should a page hold a cell merged over several rows, the workbook is built in memory
+// from all pages instead, as above. The sheet carries the report's paper, orientation and
+// margins and fits its width on the page, so that it prints as the report does. The document's
+// creation time is fixed (2000-01-01, as the PDF's), so that the same pages give the same bytes.
+//
 // Thread contract: as TfrxCustomExportFilter.
 #pragma once
 
 #include "reportengine/export/SheetExport.h"
+
+#include <memory>
 
 namespace reportengine {
 
@@ -27,14 +36,22 @@ class TfrxXLSExport : public TfrxCustomSheetExport {
     Q_PROPERTY(bool ExportEMF MEMBER FExportEMF)
 
 public:
-    using TfrxCustomSheetExport::TfrxCustomSheetExport;
+    explicit TfrxXLSExport(QObject* parent = nullptr);
     QString GetDescription() const override;
     QString DefaultExt() const override { return QStringLiteral(".xlsx"); }
 
+    ~TfrxXLSExport() override;
+
 protected:
+    bool Start(int pageCount) override;
+    bool ExportPage(const PreparedPage& page, int pageIndex, int ordinal) override;
+    bool Finish(bool ok) override;
     bool WriteSheet(const ExportGrid& grid, const SheetRows& rows) override;
 
 private:
+    struct Stream;
+    std::unique_ptr<Stream> FStream;  // while a streamed sheet is written
+
     bool FAsText = false;
     bool FExportPictures = true;
     bool FFastExport = true;

@@ -124,7 +124,7 @@ private:
         F(Frame.Style) F(Font.Name) F(Font.Size) F(Font.Style) F(Font.Color) F(Lines)             \
             F(HAlignment) F(VAlignment) F(Rotation) F(Shape) F(ImageData) F(KeepAspect) F(Center) \
                 F(Checked) F(CheckStyle) F(Bars) F(EndColor) F(Gradient) F(ValueKind) F(Value)    \
-                    F(ValueFormat)
+                    F(ValueFormat) F(PageBand)
 
 template <typename T>
 bool same(const T& a, const T& b) {
@@ -189,6 +189,9 @@ constexpr int enumLimit(GradientStyle) {
 constexpr int enumLimit(ItemValueKind) {
     return 3;
 }
+constexpr int enumLimit(PageBandKind) {
+    return 3;
+}
 
 void get(Reader& r, double& v) {
     v = r.f64();
@@ -231,7 +234,7 @@ void get(Reader& r, std::vector<BarRect>& bars) {
 const PreparedItem kDefaultItem;
 
 void writeItem(Writer& w, const PreparedItem& it) {
-    std::uint32_t mask = 0, bit = 1;
+    std::uint64_t mask = 0, bit = 1;
 #define VELLUMAR_MASK(f)             \
     if (!same(it.f, kDefaultItem.f)) \
         mask |= bit;                 \

@@ -43,6 +43,10 @@ enum class VAlign : std::uint8_t { Top, Bottom, Center };
 enum class ShapeKind : std::uint8_t { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond };
 enum class GradientStyle : std::uint8_t { Horizontal, Vertical, Elliptic, Rectangle };
 enum FontStyleBit : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Items of the bands a page repeats (page header, title, column header, reprinted group
+// headers and overlays at the top; page and column footers at the bottom), so that a sheet made
+// of all pages ("continuous") can keep them once. Carried by the page store, not by .fp3 files.
+enum class PageBandKind : std::uint8_t { None = 0, Top = 1, Bottom = 2 };
 // What a text item's display format made of its value, so spreadsheets can keep it typed.
 enum class ItemValueKind : std::uint8_t { None = 0, Number = 1, Date = 2 };
 
@@ -109,6 +113,7 @@ struct PreparedItem {
     ItemValueKind ValueKind = ItemValueKind::None;
     double Value = 0;
     QString ValueFormat;
+    PageBandKind PageBand = PageBandKind::None;
 
     bool operator==(const PreparedItem&) const = default;
 };

@@ -60,6 +60,14 @@ TEST(Preparation, ListWithPageHeaderFooterAndTotalPages) {
     EXPECT_NEAR(rowTops[1] - rowTops[0], 18.89765, 0.01);
     EXPECT_NEAR(footerTop, (297 - 10) * fr01cm - 22.67718, 0.01);
     EXPECT_EQ(Texts(first, "PersonStatus")[0], "2");
+
+    // What each item came from, for sheets that keep a page's repeated bands once.
+    for (const PreparedItem& item : first.Items) {
+        const PageBandKind expected = item.Name == "Title"    ? PageBandKind::Top
+                                      : item.Name == "PageNo" ? PageBandKind::Bottom
+                                                              : PageBandKind::None;
+        EXPECT_EQ(item.PageBand, expected) << item.Name.toStdString();
+    }
 }
 
 TEST(Preparation, GroupsWithFootersAndAggregates) {

@@ -96,6 +96,8 @@ TEST(OdtExport, PackageIsWellFormedAndHoldsTheText) {
         spanningThree += a.value("table:number-columns-spanned") == u"3";
     EXPECT_EQ(spanningThree, 2) << "the title on each page spans the three columns";
     EXPECT_TRUE(content.contains("fo:break-before=\"page\"")) << "page 2 starts a new page";
+    EXPECT_TRUE(content.contains("</table:table></office:text>"))
+        << "nothing after the last table, which would make a blank last page";
     EXPECT_TRUE(content.contains("fo:background-color=\"#c0c0c0\"") ||
                 content.contains("fo:background-color=\"#C0C0C0\""))
         << "the header fill";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -157,4 +158,26 @@ TEST(PdfPostProcessing, VolatileFieldsBecomeFixedAtTheSameLength) {
     QByteArray other = in;
     other.replace("0123456789ABCDEF0123456789ABCDEF>", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA>");
     EXPECT_EQ(TfrxPDFExport::FixVolatileFields(other), out);
+}
+
+// The streamed export patches the finished file through its head and tail only; over a file
+// larger than those windows it must give the bytes the whole-document version gives.
+TEST(PdfPostProcessing, FileInPlaceMatchesTheWholeDocument) {
+    const QByteArray head =
+        "%PDF-1.4\n1 0 obj\n<< /CreationDate (D:20261211125733+03'00') >>\nendobj\n";
+    const QByteArray body(100000, 'x');
+    const QByteArray tail = "\ntrailer\n<< /Size 3 /ModDate (D:20261211095733Z) /ID "
+                            "[<0123456789ABCDEF0123456789ABCDEF><FEDCBA98765432100123456789ABCDEF>]"
+                            " >>\nstartxref\n12\n%%EOF\n";
+    for (const QByteArray& in : {head + body + tail, head + tail}) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("a.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(in);
+        ASSERT_TRUE(TfrxPDFExport::FixVolatileFieldsInFile(file));
+        file.seek(0);
+        const QByteArray out = file.readAll();
+        EXPECT_EQ(out, TfrxPDFExport::FixVolatileFields(in));
+        EXPECT_TRUE(out.contains("(D:20000101000000+00'00')") && out.contains("(D:20000101000000Z)"));
+    }
 }

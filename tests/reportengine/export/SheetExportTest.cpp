@@ -247,3 +247,131 @@ TEST_F(SheetFixture, ControlCharactersKeepTheXmlReadable) {
     EXPECT_EQ(xmlProblem(sheet), "");
     EXPECT_TRUE(QString::fromUtf8(sheet).contains(QStringLiteral("конец\tтаб")));
 }
+
+// --- streamed sheets and "data only" ----------------------------------------------------------
+
+namespace {
+
+// The sample report over `count` pages, its title and header marked as bands the page repeats
+// and a page number at the bottom of each page.
+void repeatingReport(TfrxPreparedPages& out, int count) {
+    for (int i = 0; i < count; ++i) {
+        PreparedPage page = eventPage(i + 1 == count);
+        for (PreparedItem& it : page.Items)
+            if (it.Y < 70)
+                it.PageBand = PageBandKind::Top;
+        PreparedItem footer = text(kCol2, 180, kCol3 - kCol2, 20, QStringLiteral("стр. %1").arg(i + 1));
+        footer.PageBand = PageBandKind::Bottom;
+        page.Items.push_back(footer);
+        out.AddPage(std::move(page));
+    }
+}
+
+}  // namespace
+
+// Page by page on shared columns must give the rows of the one grid built from every page.
+TEST(SheetStream, PagesGiveTheRowsOfTheWholeSheet) {
+    std::vector<PreparedPage> pages = eventReport();
+    PreparedPage wide = eventPage(false);  // a column edge the other pages lack
+    wide.Items.push_back(text(60, 130, 200, 20, QStringLiteral("шире")));
+    pages.push_back(wide);
+    PreparedPage lined = eventPage(true);
+    PreparedItem rule;
+    rule.Kind = ItemKind::Line;
+    rule.X = kCol0, rule.Y = 140, rule.W = kCol3 - kCol0, rule.H = 0;
+    lined.Items.push_back(rule);
+    pages.push_back(lined);
+    pages.push_back(PreparedPage{});  // nothing on it
+
+    for (bool background : {true, false}) {
+        GridOptions options;
+        options.Background = background;
+        ExportSheet whole(options);
+        SheetStream stream(options);
+        for (const PreparedPage& p : pages)
+            whole.AddPage(p), stream.AddColumns(p);
+        const ExportGrid grid = whole.Build();
+        QString streamed;
+        int rows = 0;
+        for (const PreparedPage& p : pages) {
+            const ExportGrid& part = stream.NextPage(p);
+            EXPECT_EQ(stream.RowBase(), rows);
+            rows += part.RowCount();
+            streamed += TfrxCSVExport::GridText(part, ";");
+        }
+        EXPECT_EQ(stream.ColX(), grid.ColX);
+        EXPECT_EQ(rows, grid.RowCount());
+        EXPECT_EQ(streamed, TfrxCSVExport::GridText(grid, ";"));
+    }
+}
+
+TEST(SheetStream, DataOnlyKeepsRepeatedBandsOnce) {
+    TfrxPreparedPages pages;
+    repeatingReport(pages, 3);
+    QTemporaryDir dir;
+    const auto csvLines = [&](bool continuous) {
+        TfrxCSVExport csv;
+        if (!continuous)
+            csv.setProperty("Continuous", false);
+        csv.SetFileName(dir.filePath("e.csv"));
+        EXPECT_TRUE(csv.Export(pages)) << csv.ErrorText().toStdString();
+        return QString::fromUtf8(testenv::Sandbox::readFile(dir.filePath("e.csv")).mid(3))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    const QStringList data = csvLines(true);  // the CSV default
+    EXPECT_EQ(data.count(QStringLiteral("Журнал событий;;")), 1);
+    EXPECT_EQ(data.count(QStringLiteral("Дата;Сотрудник;Сумма")), 1);
+    EXPECT_EQ(data.filter(QStringLiteral("стр.")), QStringList{QStringLiteral(";;стр. 3")});
+    EXPECT_EQ(data.count(QStringLiteral("01.06.2026;Петров Андрей;1 234,50")), 3);
+    EXPECT_EQ(data.first(), QStringLiteral("Журнал событий;;"));
+    EXPECT_EQ(data.last(), QStringLiteral(";;стр. 3"));
+    const QStringList paged = csvLines(false);
+    EXPECT_EQ(paged.count(QStringLiteral("Дата;Сотрудник;Сумма")), 3);
+    EXPECT_EQ(paged.filter(QStringLiteral("стр.")).size(), 3);
+
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "streamed" : "in memory");
+        TfrxXLSExport xlsx;
+        xlsx.setProperty("FastExport", fast);
+        xlsx.setProperty("Continuous", true);
+        xlsx.SetFileName(dir.filePath("e.xlsx"));
+        ASSERT_TRUE(xlsx.Export(pages)) << xlsx.ErrorText().toStdString();
+        const auto zip = readZip(dir.filePath("e.xlsx"));
+        const QByteArray sheet = zipEntry(zip, "xl/worksheets/sheet1.xml");
+        // Title, header, 3 x 2 rows, the total, the last footer; no empty rows, no breaks.
+        EXPECT_EQ(count(sheet, "<row "), 10) << sheet.toStdString();
+        EXPECT_FALSE(sheet.contains("<rowBreaks"));
+    }
+}
+
+// The same pages give the same bytes, and the sheet prints on the report's paper, its width on
+// one page.
+TEST_F(SheetFixture, XlsxIsReproducibleAndPrintsOnTheReportsPaper) {
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "streamed" : "in memory");
+        TfrxXLSExport first, second;
+        first.setProperty("FastExport", fast);
+        second.setProperty("FastExport", fast);
+        const QByteArray a = testenv::Sandbox::readFile(exportTo(first, "a.xlsx"));
+        const QByteArray b = testenv::Sandbox::readFile(exportTo(second, "b.xlsx"));
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_TRUE(a == b) << "two exports of the same pages differ";
+        const auto zip = readZip(dir.filePath("a.xlsx"));
+        EXPECT_TRUE(zipEntry(zip, "docProps/core.xml").contains("2000-01-01T00:00:00Z"));
+        const QByteArray sheet = zipEntry(zip, "xl/worksheets/sheet1.xml");
+        // 100 x 80 mm: no paper of Excel's list, lying; 5 mm margins.
+        EXPECT_TRUE(sheet.contains("orientation=\"landscape\"")) << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains("fitToPage=\"1\""));
+        EXPECT_TRUE(sheet.contains("fitToHeight=\"0\""));
+        EXPECT_TRUE(sheet.contains("<pageMargins left=\"0.19685"));
+        EXPECT_FALSE(sheet.contains("paperSize"));
+    }
+    PreparedPage a4 = eventPage(false);
+    a4.PaperWidth = 210, a4.PaperHeight = 297;
+    pages.Clear();
+    pages.AddPage(a4);
+    TfrxXLSExport filter;
+    const QByteArray sheet = zipEntry(readZip(exportTo(filter, "a4.xlsx")), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("paperSize=\"9\"")) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains("landscape"));
+}

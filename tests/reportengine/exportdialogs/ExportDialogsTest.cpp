@@ -67,9 +67,14 @@ TEST(ExportDialogs, CsvSeparatorAndCodePage) {
     EXPECT_EQ(sep->text(), ";");
     sep->setText(",");
     check(*dialog, QStringLiteral("Кодировка OEM (CP866)"))->setChecked(true);
+    QCheckBox* dataOnly = check(*dialog, QStringLiteral("Только данные"));
+    ASSERT_TRUE(dataOnly);
+    EXPECT_TRUE(dataOnly->isChecked()) << "CSV is data only unless told otherwise";
+    dataOnly->setChecked(false);
     dialog->accept();
     EXPECT_EQ(filter->property("Separator").toString(), ",");
     EXPECT_TRUE(filter->property("OEMCodepage").toBool());
+    EXPECT_FALSE(filter->property("Continuous").toBool());
 }
 
 TEST(ExportDialogs, EveryFilterGetsADialogBoundToRealProperties) {

@@ -70,6 +70,7 @@ TEST(PageCodec, RoundTripAndEveryTruncationRefused) {
     page.Items[1].ValueKind = ItemValueKind::Number;  // a typed value, as spreadsheets need
     page.Items[1].Value = -1234.5;
     page.Items[1].ValueFormat = "%2.2n";
+    page.Items[1].PageBand = PageBandKind::Bottom;  // the last field: the mask's top bit
     const QByteArray bytes = EncodePage(page);
     PreparedPage back;
     ASSERT_TRUE(DecodePage(bytes, back));

@@ -28,6 +28,7 @@ const platform::StringTable& ExportDialogTexts() {
             // Options, by the property they set.
             {"Frames", "Рамки"},
             {"EmptyLines", "Пустые строки"},
+            {"Continuous", "Только данные"},
             {"PageBreaks", "Разрывы страниц"},
             {"ExportPageBreaks", "Разрывы страниц"},
             {"OEMCodepage", "Кодировка OEM (CP866)"},

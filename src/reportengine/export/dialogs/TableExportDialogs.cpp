@@ -25,6 +25,7 @@ TfrxXLSExportDialog::TfrxXLSExportDialog(TfrxCustomExportFilter& filter, int cur
     AddCheck("Background", ExportDialogTexts()("Background"));
     AddCheck("ExportPictures", ExportDialogTexts()("ExportPictures"));
     AddCheck("FastExport", ExportDialogTexts()("FastExport"));
+    AddCheck("Continuous", ExportDialogTexts()("Continuous"));
     AddCheck("PageBreaks", ExportDialogTexts()("PageBreaks"));
     AddCheck("EmptyLines", ExportDialogTexts()("EmptyLines"));
 }
@@ -34,6 +35,7 @@ TfrxSpreadsheetXMLExportDialog::TfrxSpreadsheetXMLExportDialog(TfrxCustomExportF
     : ExportOptionsDialog(filter, currentPage, parent) {
     setWindowTitle(ExportDialogTexts()("ExportCaption").arg(filter.GetDescription()));
     AddCheck("Background", ExportDialogTexts()("Background"));
+    AddCheck("Continuous", ExportDialogTexts()("Continuous"));
     AddCheck("PageBreaks", ExportDialogTexts()("PageBreaks"));
     AddCheck("EmptyLines", ExportDialogTexts()("EmptyLines"));
 }
@@ -44,6 +46,7 @@ TfrxCSVExportDialog::TfrxCSVExportDialog(TfrxCustomExportFilter& filter, int cur
     setWindowTitle(ExportDialogTexts()("TfrxCSVExportDialog.Caption"));
     AddText("Separator", ExportDialogTexts()("Separator"))->setMaxLength(4);
     AddCheck("OEMCodepage", ExportDialogTexts()("OEMCodepage"));
+    AddCheck("Continuous", ExportDialogTexts()("Continuous"));
 }
 
 }  // namespace reportengine
