@@ -175,45 +175,16 @@ struct Code::Binary : Code::E {
         if (Pure) {
             int64_t x, y;
             bool wide;
-            if (L.Int(s, f, x, wide) && R.Int(s, f, y, wide)) {
-                switch (Src->Op) {
-                    case Tok::Equal:
-                        return x == y;
-                    case Tok::NotEqual:
-                        return x != y;
-                    case Tok::Less:
-                        return x < y;
-                    case Tok::LessEqual:
-                        return x <= y;
-                    case Tok::Greater:
-                        return x > y;
-                    default:
-                        return x >= y;
-                }
-            }
+            if (L.Int(s, f, x, wide) && R.Int(s, f, y, wide))
+                return CompareOrdinals(Src->Op, x, y);
         }
         Variant lt;
         const Variant& a =
             RightPure || L.K == Operand::Lit ? L.Get(s, f, lt) : (lt = L.N->Eval(s, f));
         Variant rt;
         const Variant& b = R.Get(s, f, rt);
-        if (a.IsOrdinal() && b.IsOrdinal()) {
-            const int64_t x = a.ToInt64(), y = b.ToInt64();
-            switch (Src->Op) {
-                case Tok::Equal:
-                    return x == y;
-                case Tok::NotEqual:
-                    return x != y;
-                case Tok::Less:
-                    return x < y;
-                case Tok::LessEqual:
-                    return x <= y;
-                case Tok::Greater:
-                    return x > y;
-                default:
-                    return x >= y;
-            }
-        }
+        if (a.IsOrdinal() && b.IsOrdinal())
+            return CompareOrdinals(Src->Op, a.ToInt64(), b.ToInt64());
         return VarTruth(BinaryOp(Src->Op, a, b));
     }
 };

@@ -492,22 +492,8 @@ bool Script::EvalCondition(Expr& e, Frame& f) {
         IsPure(e)) {
         int64_t x, y;
         bool wide;
-        if (PureOrdinal(*e.Left, f, x, wide) && PureOrdinal(*e.Right, f, y, wide)) {
-            switch (e.Op) {
-                case Tok::Equal:
-                    return x == y;
-                case Tok::NotEqual:
-                    return x != y;
-                case Tok::Less:
-                    return x < y;
-                case Tok::LessEqual:
-                    return x <= y;
-                case Tok::Greater:
-                    return x > y;
-                default:
-                    return x >= y;
-            }
-        }
+        if (PureOrdinal(*e.Left, f, x, wide) && PureOrdinal(*e.Right, f, y, wide))
+            return CompareOrdinals(e.Op, x, y);
     }
     Variant temp;
     return VarTruth(EvalRef(e, f, temp));

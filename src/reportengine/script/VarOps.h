@@ -24,6 +24,25 @@ bool TypeKindByName(const QString& name, TypeKind& kind);
 platform::Variant DefaultValue(TypeKind kind);
 platform::Variant Coerce(const platform::Variant& value, TypeKind kind);
 
+// An ordinal comparison (op one of = <> < <= > >=) on integers already unboxed: the fast paths of
+// conditions share it.
+inline bool CompareOrdinals(Tok op, int64_t x, int64_t y) {
+    switch (op) {
+        case Tok::Equal:
+            return x == y;
+        case Tok::NotEqual:
+            return x != y;
+        case Tok::Less:
+            return x < y;
+        case Tok::LessEqual:
+            return x <= y;
+        case Tok::Greater:
+            return x > y;
+        default:
+            return x >= y;
+    }
+}
+
 platform::Variant BinaryOp(Tok op, const platform::Variant& a, const platform::Variant& b);
 platform::Variant UnaryOp(Tok op, const platform::Variant& a);
 // Pascal '=' with NULL: true only when both are NULL (or unassigned).
