@@ -175,6 +175,10 @@ int TfrxCustomExportFilter::OpenStagingFile() {
 }
 
 bool TfrxCustomExportFilter::WriteAll(int fd, const QByteArray& data) {
+    return WriteAll(fd, data, TargetPath());
+}
+
+bool TfrxCustomExportFilter::WriteAll(int fd, const QByteArray& data, const QString& finalPath) {
     const char* at = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
@@ -182,7 +186,7 @@ bool TfrxCustomExportFilter::WriteAll(int fd, const QByteArray& data) {
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return FileError(TargetPath(), written < 0 ? errno : ENOSPC);
+            return FileError(finalPath, written < 0 ? errno : ENOSPC);
         at += written;
         left -= written;
     }
@@ -196,19 +200,9 @@ bool TfrxCustomExportFilter::WriteOutputFile(const QString& finalPath, const QBy
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return FileError(finalPath, errno);
-    const char* at = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int code = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return FileError(finalPath, code);
-        }
-        at += written;
-        left -= written;
+    if (!WriteAll(fd, data, finalPath)) {
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0)
         return FileError(finalPath, errno);

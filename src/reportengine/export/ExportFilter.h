@@ -92,8 +92,10 @@ protected:
     const std::vector<int>& ChosenPages() const { return FChosen; }
     // Opens StagingPath() for writing with plain system calls; -1 after FileError.
     int OpenStagingFile();
-    // Writes all of data to fd, a staging file of TargetPath(); false after FileError.
+    // Writes all of data to fd, a staging file of TargetPath() (or of finalPath, which errors
+    // name); false after FileError.
     bool WriteAll(int fd, const QByteArray& data);
+    bool WriteAll(int fd, const QByteArray& data, const QString& finalPath);
     // Called after every output file is in place; chosen holds the exported page indexes.
     virtual void Committed(const std::vector<int>& chosen) { Q_UNUSED(chosen); }
 
