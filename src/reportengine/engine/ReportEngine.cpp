@@ -32,6 +32,24 @@ std::shared_ptr<const script::FunctionLibrary> EngineLibrary() {
                          [](script::Script&, const QString&, std::vector<Variant>& args) {
                              return tEngine ? tEngine->AggregateValue(args[0].ToInt()) : Variant();
                          });
+        // Report variables as the family's scripts set and read them: a text value is an
+        // expression, as in the variables list (a quoted text stores a text).
+        lib->AddFunction(QStringLiteral("procedure Set(Name: String; Value: Variant)"),
+                         QStringLiteral("Прочие"),
+                         QStringLiteral("Присваивает значение переменной отчета"),
+                         [](script::Script&, const QString&, std::vector<Variant>& args) {
+                             if (tEngine)
+                                 tEngine->SetVariable(args[0].ToString(), args[1]);
+                             return Variant();
+                         });
+        lib->AddFunction(QStringLiteral("function Get(Name: String): Variant"),
+                         QStringLiteral("Прочие"), QStringLiteral("Значение переменной отчета"),
+                         [](script::Script&, const QString&, std::vector<Variant>& args) {
+                             Variant value;
+                             if (tEngine)
+                                 tEngine->ResolveData(args[0].ToString(), QString(), value);
+                             return value;
+                         });
         return lib;
     }();
     return library;
@@ -859,6 +877,10 @@ bool TfrxEngine::SystemValue(const QString& name, Variant& value) const {
         return false;
     }
     return true;
+}
+
+void TfrxEngine::SetVariable(const QString& name, const Variant& value) {
+    FReport.Variables.Set(name, value);
 }
 
 bool TfrxEngine::ResolveData(const QString& name, const QString& field, Variant& value) {

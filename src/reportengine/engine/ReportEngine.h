@@ -70,6 +70,10 @@ public:
 
     // The value of aggregate number index, for the expression rewritten to call it.
     platform::Variant AggregateValue(int index) const;
+    // A report variable as the script's Get and Set see it: a value, or a dataset field, system
+    // value or variable by name (a variable holding text is evaluated as an expression).
+    bool ResolveData(const QString& name, const QString& field, platform::Variant& value);
+    void SetVariable(const QString& name, const platform::Variant& value);
 
 private:
     struct MemoPlan;
@@ -113,7 +117,6 @@ private:
     // The memo's text; value and format: what it shows when it shows one value.
     QString MemoText(TfrxCustomMemoView& memo, platform::Variant& value, ValueFormat& format);
     bool SystemValue(const QString& name, platform::Variant& value) const;
-    bool ResolveData(const QString& name, const QString& field, platform::Variant& value);
     TfrxDataSet* DataSetOf(TfrxDataBand& band) const;
     void OpenDataSet(TfrxDataSet& dataSet, bool reopen);
     void CollectAggregates(TfrxReportPage& page, const BandTree& tree);

@@ -409,3 +409,20 @@ TEST(Preparation, AMissingEventHandlerIsAWarningAtTheTemplateLineAndTheEventDoes
                   "которой нет в сценарии; событие пропущено");
     }
 }
+
+// Scripts of the family keep their own values in report variables through Set and Get; a text is
+// stored as an expression, so a quoted text stays text.
+TEST(Preparation, SetAndGetKeepValuesInReportVariables) {
+    TfrxReport report;
+    Read(report, Template(QStringLiteral(R"(
+<TfrxMasterData Name="M" Height="18" Top="30" Width="700" RowCount="3" OnBeforePrint="Count">
+  <TfrxMemoView Name="Row" Width="300" Height="18" Text="[Seen] [Title] [Get('Seen') * 10]"/>
+</TfrxMasterData>)"),
+                          QString(),
+                          QStringLiteral("procedure Count(Sender: TfrxComponent);\n"
+                                         "begin Set('Seen', Get('Seen') + 1); end;\n"
+                                         "begin Set('Seen', 0); Set('Title', '''Итоги'''); end.")));
+    ASSERT_TRUE(report.PrepareReport()) << report.ErrorText.toStdString();
+    EXPECT_EQ(Texts(*report.PreparedPages().Page(0), "Row"),
+              QStringList({"1 Итоги 10", "2 Итоги 20", "3 Итоги 30"}));
+}
