@@ -288,7 +288,7 @@ bool TfrxXLSExport::Start(int pageCount) {
     if (!FFastExport)
         return TfrxCustomSheetExport::Start(pageCount);
     if (!QFileInfo(TargetPath()).dir().exists())  // the library would complain on stderr
-        return SetError(tr("%1: the folder does not exist").arg(TargetPath()));
+        return SetError(ExportTexts()("NoSuchFolder").arg(TargetPath()));
     GridOptions options;
     options.Background = FBackground;
     auto stream = std::make_unique<Stream>(options);
@@ -307,10 +307,10 @@ bool TfrxXLSExport::Start(int pageCount) {
         return SetError(tooManyRows(0, stream->Sheet.ColCount()));
     stream->Book = newWorkbook(QFile::encodeName(StagingPath()), true);
     if (!stream->Book)
-        return SetError(tr("Cannot create %1").arg(TargetPath()));
+        return SetError(ExportTexts()("CannotCreate").arg(TargetPath()));
     stream->Sheet1 = workbook_add_worksheet(stream->Book, "Лист1");
     if (!stream->Sheet1)
-        return SetError(tr("Cannot create %1").arg(TargetPath()));
+        return SetError(ExportTexts()("CannotCreate").arg(TargetPath()));
     setUpPage(stream->Sheet1, FPaper);
     Writer::WriteColumns(stream->Sheet1, stream->Sheet.ColX());
     static const ExportGrid kNoGrid;

@@ -360,13 +360,8 @@ bool StoreInt(Script& s, Code::Frame& f, Code::E& value, TypeKind type, Variant&
     bool wide;
     if (!value.Int(s, f, r, wide))
         return false;
-    if (type == TypeKind::Integer) {
-        if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
-            return false;
-        wide = false;
-    } else if (type == TypeKind::Int64) {
-        wide = true;
-    }
+    if (!FitsOrdinalVariable(type, r, wide))
+        return false;
     cell.SetOrdinal(wide ? VarType::Int64 : VarType::Integer, r);
     return true;
 }

@@ -684,13 +684,8 @@ bool Script::StoreOrdinal(Expr& value, Frame& f, TypeKind type, SlotOf slotOf) {
     bool wide;
     if (!PureOrdinal(value, f, r, wide))
         return false;
-    if (type == TypeKind::Integer) {
-        if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
-            return false;
-        wide = false;
-    } else if (type == TypeKind::Int64) {
-        wide = true;
-    }
+    if (!FitsOrdinalVariable(type, r, wide))
+        return false;
     slotOf()->SetOrdinal(wide ? VarType::Int64 : VarType::Integer, r);
     return true;
 }

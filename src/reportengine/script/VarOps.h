@@ -5,6 +5,9 @@
 // Thread contract: pure functions; safe anywhere.
 #pragma once
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/Variant.h"
 #include "reportengine/script/Lexer.h"
 
@@ -23,6 +26,20 @@ enum class TypeKind { Variant, Integer, Int64, Double, Currency, String, Boolean
 bool TypeKindByName(const QString& name, TypeKind& kind);
 platform::Variant DefaultValue(TypeKind kind);
 platform::Variant Coerce(const platform::Variant& value, TypeKind kind);
+
+// Whether an integer result fits a variable of the type (Integer holds 32 bits; Int64 and Variant
+// any), and whether it is then stored wide: the fast integer stores share it.
+inline bool FitsOrdinalVariable(TypeKind type, int64_t value, bool& wide) {
+    if (type == TypeKind::Integer) {
+        if (value < std::numeric_limits<int32_t>::min() ||
+            value > std::numeric_limits<int32_t>::max())
+            return false;
+        wide = false;
+    } else if (type == TypeKind::Int64) {
+        wide = true;
+    }
+    return true;
+}
 
 // An ordinal comparison (op one of = <> < <= > >=) on integers already unboxed: the fast paths of
 // conditions share it.
